@@ -1,0 +1,31 @@
+# tv_add_library(<name> [GLOB <dir>] [SOURCES ...] [DEPS ...])
+# A static library made of every .cpp of one folder (non-recursive), so that
+# adding a file to a subsystem never needs a build-file edit.
+function(tv_add_library name)
+  cmake_parse_arguments(A "" "GLOB" "SOURCES;DEPS" ${ARGN})
+  set(srcs ${A_SOURCES})
+  if(A_GLOB)
+    file(GLOB globbed CONFIGURE_DEPENDS ${A_GLOB}/*.cpp ${A_GLOB}/*.c)
+    list(APPEND srcs ${globbed})
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${A_DEPS})
+endfunction()
+
+# tv_add_gtest(<name> SOURCES ... DEPS ... [LABELS ...])
+# One GoogleTest executable under build/tests/, registered with CTest case by case.
+function(tv_add_gtest name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    TAVIREL_PROGRAM_DIR="${TAVIREL_PROGRAM_DIR}"
+    TAVIREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAVIREL_PROGRAM_DIR=${TAVIREL_PROGRAM_DIR}"
+               LABELS "${A_LABELS}" TIMEOUT 300)
+endfunction()

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test with ctest.
+#   ./test.sh              normal build in build/
+#   ./test.sh --sanitize   ASan + UBSan build in build-asan/
+# Extra arguments after -- go to ctest (for example: ./test.sh -- -R Handshake).
+set -euo pipefail
+cd "$(dirname "$0")"
+
+build_dir=build
+cmake_extra=()
+if [ "${1:-}" = "--sanitize" ]; then
+  build_dir=build-asan
+  cmake_extra=(-DTAVIREL_SANITIZE=ON -DTAVIREL_BENCH=OFF)
+  shift
+fi
+[ "${1:-}" = "--" ] && shift
+
+bash scripts/setup.sh
+cmake -S . -B "$build_dir" -G Ninja "${cmake_extra[@]}" >/dev/null
+cmake --build "$build_dir" -j "$(nproc)"
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:${LSAN_OPTIONS:-}"
+cd "$build_dir"
+ctest -j "$(nproc)" --output-on-failure "$@"
