@@ -29,3 +29,27 @@ function(tv_add_gtest name)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAVIREL_PROGRAM_DIR=${TAVIREL_PROGRAM_DIR}"
                LABELS "${A_LABELS}" TIMEOUT 300)
 endfunction()
+
+# tv_add_gtest_dir(DEPS ... [LABELS ...])
+# One test executable per *_test.cpp in the calling folder, named after the file
+# (tests/audio/iir_filter_test.cpp -> test_audio_iir_filter), all linked to DEPS.
+function(tv_add_gtest_dir)
+  cmake_parse_arguments(A "" "" "DEPS;LABELS" ${ARGN})
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  foreach(src IN LISTS tests)
+    get_filename_component(stem ${src} NAME_WE)
+    string(REGEX REPLACE "_test$" "" stem ${stem})
+    tv_add_gtest(test_${folder}_${stem} SOURCES ${src} DEPS ${A_DEPS} LABELS ${A_LABELS})
+  endforeach()
+endfunction()
+
+# tv_add_benchmark(<name> SOURCES ... DEPS ...): a Google Benchmark program under build/bench/.
+function(tv_add_benchmark name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark)
+  target_compile_definitions(${name} PRIVATE TAVIREL_PROGRAM_DIR="${TAVIREL_PROGRAM_DIR}")
+endfunction()
