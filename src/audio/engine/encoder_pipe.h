@@ -1,0 +1,101 @@
+#pragma once
+// A command-line encoder run as a child process: raw PCM goes to its standard
+// input, its standard output comes back through a callback.
+//
+// Threads: WritePcm may be called from any thread (the capture thread) and
+// only queues a copy; a writer thread feeds the child; a reader thread reads
+// stdout and stderr, calls the output callback and reaps the child. Start,
+// Stop and the destructor belong to one controlling thread (the main thread).
+//
+// The program is started from an argument list, never through a shell.
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "encode/pcm_sink.h"
+
+class TEncoderPipe : public TPcmSink {
+ public:
+  // How the child ended, reported once from the reader thread.
+  struct ExitInfo {
+    int ExitCode = -1;       // exit status, or -1 when a signal ended it
+    int Signal = 0;          // the signal that ended it, 0 if none
+    bool Requested = false;  // Stop had been called: an expected end
+    std::string ErrorTail;   // the last lines the program wrote to stderr
+  };
+  using OutputCallback = std::function<void(const uint8_t* data, size_t bytes)>;
+  using ExitCallback = std::function<void(const ExitInfo& info)>;
+
+  // Queued input beyond this is dropped (counted in DroppedBytes) rather than
+  // letting a stalled encoder eat the memory.
+  static constexpr size_t kMaxQueuedBytes = 16u << 20;
+
+  TEncoderPipe() = default;
+  ~TEncoderPipe() override;
+  TEncoderPipe(const TEncoderPipe&) = delete;
+  TEncoderPipe& operator=(const TEncoderPipe&) = delete;
+
+  // Starts `program` with `args` (without the program name). Both callbacks
+  // run on the reader thread. False, with ErrorText(), when the program could
+  // not be started; no callback is called then. A running child is stopped first.
+  bool Start(const std::string& program, const std::vector<std::string>& args, OutputCallback onOutput,
+             ExitCallback onExit = {});
+
+  // Any thread. Queues a copy of the block; never waits on the child.
+  void WritePcm(const void* data, size_t bytes) override;
+
+  // Writes what is still queued, closes the child's input, delivers the rest of
+  // its output and reaps it. A child that does not finish within `timeout`
+  // per stage is terminated. No callback is called after Stop returns.
+  void Stop(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+  bool Started() const { return FStarted; }
+  // The child has been started and has not ended yet.
+  bool Running() const { return FRunning.load(); }
+  pid_t Pid() const { return FPid; }
+  std::string ErrorText() const;
+  uint64_t DroppedBytes() const { return FDropped.load(); }
+  uint64_t WrittenBytes() const { return FWritten.load(); }
+
+ private:
+  void WriterLoop();
+  void ReaderLoop();
+  void Reap();
+  void SignalChild(int sig);
+  void Cleanup();
+
+  std::string FProgram;
+  OutputCallback FOnOutput;
+  ExitCallback FOnExit;
+  pid_t FPid = -1;
+  bool FStarted = false;
+  int FIn = -1, FOut = -1, FErr = -1;
+
+  std::thread FWriter, FReader;
+  mutable std::mutex FLock;
+  std::condition_variable FWake;
+  std::deque<std::vector<uint8_t>> FQueue;
+  size_t FQueued = 0;
+  bool FStopping = false;
+  bool FWriterDone = false;
+  bool FReaderDone = false;
+  bool FReaped = false;
+  int FReapedStatus = 0;
+  std::string FError;
+
+  std::atomic<bool> FRunning{false};
+  std::atomic<bool> FInputBroken{false};
+  std::atomic<bool> FStopRequested{false};
+  std::atomic<uint64_t> FDropped{0};
+  std::atomic<uint64_t> FWritten{0};
+};
