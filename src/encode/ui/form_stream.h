@@ -1,0 +1,104 @@
+#pragma once
+// The Stream page: encoding format and engine, their settings, saving of the
+// broadcast and the queue monitor. It holds choices only; the broadcast start
+// reads them through Choices().
+
+#include <QWidget>
+
+#include "encode/current_mode.h"
+#include "encode/stream_choices.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QStackedWidget;
+class QToolButton;
+class QTreeWidget;
+
+class TFormStream : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TFormStream(QWidget* parent = nullptr);
+
+  // Start-up: what the encoder detection found. Engines that are missing
+  // cannot be chosen; the Ogg and AAC strips show their availability.
+  void ApplyDetection(const TCurrentModes& found);
+  // The page's choices as the broadcast start reads them.
+  TStreamChoices Choices() const;
+  // The queue monitor's "メーター" row.
+  void SetMeterQueue(int count);
+
+  // Strip colours, as shown by VorbisPanel and AACPanel.
+  static constexpr unsigned kAvailableColor = 0x00FF00;
+  static constexpr unsigned kNotAvailableColor = 0xFF0000;
+
+  QGroupBox* GroupMP3Encode;
+  QWidget* Panel1;
+  QToolButton* SpeedGogo;
+  QToolButton* SpeedLame;
+  QToolButton* SpeedACM;
+  QButtonGroup* EngineGroup;
+  QStackedWidget* PageControl1;
+  QComboBox* EncodeChannel;
+  QComboBox* EncodeSRate;
+  QComboBox* EncodeBrate;
+  QCheckBox* EncodeUsePsyAnalize;
+  QCheckBox* EncodeUseLPF;
+  QListWidget* ListACM;
+  QPushButton* ButtonACMChange;
+
+  QGroupBox* GroupOggEncode;
+  QLabel* VorbisPanel;
+  QSlider* TrackQuality;
+
+  QGroupBox* GroupAACEncode;
+  QLabel* AACPanel;
+  QComboBox* ComboAACBit;
+  QComboBox* ComboAACType;
+
+  QRadioButton* EncType1;
+  QRadioButton* EncType2;
+  QRadioButton* EncType3;
+
+  QGroupBox* GroupStreamSave;
+  QCheckBox* CheckSaveStreamWave;
+  QCheckBox* CheckSaveStreamMP3;
+  QLineEdit* EditSaveStream;
+  QPushButton* ButtonSaveDirSel;
+
+  QGroupBox* GroupQueueMonitor;
+  QTreeWidget* QueueMon;
+
+ signals:
+  // ButtonACMChange was clicked: the ACM codec dialog is shown by its owner.
+  void ACMChangeRequested();
+  // The page's window was closed (the main window takes the page back).
+  void PageClosed();
+
+ public slots:
+  void SpeedGogoClick();
+  void SpeedLameClick();
+  void SpeedACMClick();
+  void ButtonSaveDirSelClick();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void ShowEngine(bool gogo, int page);
+  static void SetStrip(QLabel* strip, bool available);
+  QWidget* BuildMp3Group();
+  QWidget* BuildOggGroup();
+  QWidget* BuildAacGroup();
+  QWidget* BuildSaveGroup();
+  QWidget* BuildQueueGroup();
+};

@@ -1,0 +1,112 @@
+#include "encode/ui/form_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "form_stream_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication app(argc, argv);
+  return app;
+}
+
+QStringList Items(const QComboBox* c) {
+  QStringList out;
+  for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+  return out;
+}
+
+}  // namespace
+
+TEST(FormStream, ListsAndInitialChoicesGiveTheDefaultStart) {
+  App();
+  TFormStream page;
+  EXPECT_EQ(page.windowTitle(), "ストリーム");
+  EXPECT_EQ(Items(page.EncodeBrate).join(','), "8,16,24,32,40,48,56,64,80,96,112,128,160,192,256,360");
+  EXPECT_EQ(Items(page.ComboAACBit).join(','), "16,20,24,32,40,48,56,64,80,96,112,128,160,192,224,256,360");
+  EXPECT_EQ(Items(page.EncodeSRate).join(','), "44100,22050,16000");
+  EXPECT_EQ(page.TrackQuality->minimum(), -10);
+  EXPECT_EQ(page.TrackQuality->maximum(), 100);
+  const TStreamChoices c = page.Choices();
+  EXPECT_TRUE(c.EncType1);
+  EXPECT_EQ(c.EncodeChannel, 0);
+  EXPECT_EQ(c.EncodeSRate, "44100");
+  EXPECT_EQ(c.EncodeBrate, "56");
+  EXPECT_EQ(c.EncodeBrateIndex, 6);
+  EXPECT_TRUE(c.EncodeUsePsyAnalize && c.EncodeUseLPF);
+  EXPECT_EQ(c.TrackQuality, 80);
+  EXPECT_EQ(c.ComboAACBit, 16);
+  EXPECT_EQ(c.ComboAACType, 0);
+  EXPECT_EQ(page.VorbisPanel->text(), "Not Available");
+}
+
+TEST(FormStream, EngineButtonsShowTheirPageAndGogoOnlySwitches) {
+  App();
+  TFormStream page;
+  page.ApplyDetection({TCurrentMode::cmMP3, TCurrentMode::cmLame, TCurrentMode::cmACM});
+  const struct {
+    QToolButton* button;
+    int pageIndex;
+    bool gogoSwitches;
+    TMp3Engine engine;
+  } cases[] = {{page.SpeedACM, 1, false, TMp3Engine::ACM},
+               {page.SpeedGogo, 0, true, TMp3Engine::Gogo},
+               {page.SpeedLame, 0, false, TMp3Engine::Lame}};
+  for (const auto& c : cases) {
+    c.button->click();
+    EXPECT_EQ(page.PageControl1->currentIndex(), c.pageIndex);
+    EXPECT_EQ(page.EncodeUsePsyAnalize->isEnabled(), c.gogoSwitches);
+    EXPECT_EQ(page.EncodeUseLPF->isEnabled(), c.gogoSwitches);
+    EXPECT_EQ(page.Choices().Engine, c.engine);
+  }
+  // Shown with ACM down (as restored from settings): the profile page is visible.
+  page.SpeedACM->setChecked(true);
+  page.PageControl1->setCurrentIndex(0);
+  page.EncodeUsePsyAnalize->setEnabled(true);
+  page.show();
+  EXPECT_EQ(page.PageControl1->currentIndex(), 1);
+  EXPECT_FALSE(page.EncodeUsePsyAnalize->isEnabled());
+}
+
+TEST(FormStream, MissingEnginesCannotBeChosen) {
+  App();
+  TFormStream page;
+  page.EncType3->setChecked(true);
+  page.ApplyDetection({TCurrentMode::cmLame, TCurrentMode::cmOgg});
+  EXPECT_FALSE(page.SpeedGogo->isEnabled());
+  EXPECT_TRUE(page.SpeedLame->isEnabled());
+  EXPECT_FALSE(page.SpeedACM->isEnabled());
+  EXPECT_TRUE(page.EncType2->isEnabled());
+  EXPECT_FALSE(page.EncType3->isEnabled());
+  EXPECT_TRUE(page.EncType1->isChecked()) << "the AAC choice falls back to MP3";
+  EXPECT_EQ(page.VorbisPanel->text(), "Available");
+  EXPECT_EQ(page.VorbisPanel->palette().color(QPalette::Window), QColor::fromRgb(0x00FF00));
+  EXPECT_EQ(page.AACPanel->text(), "Not Available");
+
+  TFormStream gogoOnly;
+  gogoOnly.SpeedACM->setChecked(true);
+  gogoOnly.ApplyDetection({TCurrentMode::cmMP3});
+  EXPECT_TRUE(gogoOnly.SpeedGogo->isChecked()) << "a restored engine that is missing gives way";
+  EXPECT_EQ(gogoOnly.Choices().Engine, TMp3Engine::Gogo);
+}
+
+TEST(FormStream, QueueMonitorShowsTheMeterBacklog) {
+  App();
+  TFormStream page;
+  page.SetMeterQueue(7);
+  ASSERT_EQ(page.QueueMon->topLevelItemCount(), 1);
+  EXPECT_EQ(page.QueueMon->topLevelItem(0)->text(0), "メーター");
+  EXPECT_EQ(page.QueueMon->topLevelItem(0)->text(1), "7");
+}
