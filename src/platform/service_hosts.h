@@ -8,3 +8,12 @@ namespace hosts {
 inline constexpr char kLadioRelayHost[] = "std1.ladio.example";
 
 }  // namespace hosts
+
+namespace hosts {
+
+// The version file of the update check ("Version=" and "MSG=" lines, Shift_JIS)
+// and the page offered when a newer version exists.
+inline constexpr char kUpdateVersionUrl[] = "http://update.tavirel.example/version.txt";
+inline constexpr char kDownloadPageUrl[] = "http://update.tavirel.example/";
+
+}  // namespace hosts

@@ -1,0 +1,69 @@
+#include "app/update_check.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include "platform/sjis_text.h"
+
+#include <cmath>
+
+TVersionFile ParseVersionFile(const QByteArray& bytes) {
+  TVersionFile file;
+  for (QString line : sjis::Decode(bytes).split(QLatin1Char('\n'))) {
+    line = line.trimmed();
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq <= 0) continue;
+    const QString name = line.left(eq).trimmed();
+    const QString value = line.mid(eq + 1);
+    if (name.compare(QLatin1String("Version"), Qt::CaseInsensitive) == 0)
+      file.version = value.trimmed();
+    else if (name.compare(QLatin1String("MSG"), Qt::CaseInsensitive) == 0)
+      file.message = QString(value).replace(QLatin1String("\\n"), QLatin1String("\n"));
+  }
+  return file;
+}
+
+double VersionNumber(const QString& text) {
+  bool ok = false;
+  const double v = text.trimmed().toDouble(&ok);
+  return ok && std::isfinite(v) ? v : 0;
+}
+
+bool IsBetaVersion(const QString& text) { return text.contains(QLatin1Char('b')); }
+
+TUpdateVerdict CompareVersions(const QString& serverVersion, const QString& ownVersion) {
+  return VersionNumber(serverVersion) > VersionNumber(ownVersion) ? TUpdateVerdict::Newer
+                                                                   : TUpdateVerdict::NotNewer;
+}
+
+QString NewVersionText(const std::function<QString(const QString&)>& msg, const TVersionFile& file) {
+  return msg(QStringLiteral("MSG_NEWSOFT")) + QLatin1Char('\n') + msg(QStringLiteral("MSG_VERSION")) +
+         file.version + QStringLiteral("\n\n") + file.message + QStringLiteral("\n\n") +
+         msg(QStringLiteral("MSG_VERSIONNEXT"));
+}
+
+TUpdateChecker::TUpdateChecker(QObject* parent) : QObject(parent), FNetwork(new QNetworkAccessManager(this)) {}
+
+void TUpdateChecker::Start(const QUrl& url) {
+  if (FRunning) return;
+  FRunning = true;
+  QNetworkRequest request(url);
+  request.setTransferTimeout(15000);
+  QNetworkReply* reply = FNetwork->get(request);
+  connect(reply, &QNetworkReply::finished, this, [this, reply] {
+    reply->deleteLater();
+    FRunning = false;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || status != 200) {
+      emit Failed();
+      return;
+    }
+    const TVersionFile file = ParseVersionFile(reply->readAll());
+    if (file.version.isEmpty()) {
+      emit Failed();  // not a version file
+      return;
+    }
+    emit Found(file);
+  });
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The update check: fetch the version file, compare its version with ours,
+// and say what the user should be told. The fetch is asynchronous on the
+// calling thread's event loop; the comparison is plain logic.
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+class QNetworkAccessManager;
+
+// This program's version text.
+inline constexpr char kProgramVersionText[] = "1.30b1";
+
+struct TVersionFile {
+  QString version;  // "Version" line
+  QString message;  // "MSG" line, "\n" turned into line breaks
+};
+
+// Reads Shift_JIS name=value lines.
+TVersionFile ParseVersionFile(const QByteArray& bytes);
+
+// A version text as a decimal number; a text that is not a number counts as 0.
+double VersionNumber(const QString& text);
+
+// A version with a "b" is a beta, which never checks on its own.
+bool IsBetaVersion(const QString& text);
+
+enum class TUpdateVerdict { Newer, NotNewer };
+
+TUpdateVerdict CompareVersions(const QString& serverVersion, const QString& ownVersion);
+
+// The text of the "new version" box, built from the message table.
+QString NewVersionText(const std::function<QString(const QString&)>& msg, const TVersionFile& file);
+
+class TUpdateChecker : public QObject {
+  Q_OBJECT
+ public:
+  explicit TUpdateChecker(QObject* parent = nullptr);
+
+  // Fetches `url`; emits Found or, on any failure, Failed. Ignored while a
+  // check is running.
+  void Start(const QUrl& url);
+  bool Running() const { return FRunning; }
+
+ signals:
+  void Found(const TVersionFile& file);
+  void Failed();
+
+ private:
+  QNetworkAccessManager* FNetwork;
+  bool FRunning = false;
+};
