@@ -1,0 +1,113 @@
+#include "audio/record_chain.h"
+
+#include <QByteArray>
+#include <algorithm>
+#include <cstring>
+
+#include "audio/chain_gains.h"
+#include "audio/engine/mixer.h"
+#include "audio/engine/thread_priority.h"
+#include "audio/sample_math.h"
+#include "encode/pcm_sink.h"
+#include "encode/sink_port.h"
+
+namespace {
+void Scale(const int16_t* in, int16_t* out, size_t n, double gain) {
+  for (size_t i = 0; i < n; ++i) out[i] = RoundToSample(in[i] * gain);
+}
+}  // namespace
+
+TRecordChain::TRecordChain(const TChainControls& controls, TIIRCascader& subsonic, TIIRCascader& soundFilter,
+                           TChainChannels channels)
+    : FControls(controls),
+      FSubsonic(subsonic),
+      FSoundFilter(soundFilter),
+      FChannels(channels),
+      FOnAir(std::make_shared<const TOnAir>()) {}
+
+void TRecordChain::SetOnAirSinks(std::shared_ptr<TPcmSink> encoder, std::shared_ptr<TPcmSink> wave) {
+  FOnAir.store(std::make_shared<const TOnAir>(TOnAir{std::move(encoder), std::move(wave)}));
+}
+
+void TRecordChain::Post(uint32_t message, const std::vector<int16_t>& buffer, size_t length) {
+  if (TSinkPort* sink = FSink.load())
+    sink->Post(message, QByteArray(reinterpret_cast<const char*>(buffer.data()), static_cast<qsizetype>(length)));
+}
+
+bool TRecordChain::RecordProc(const int16_t* buffer, size_t length) {
+  if (FStreamEndSign.load()) return true;
+  try {
+    if (!FThreadPriorityFlag.load()) FThreadPriorityFlag.store(RaiseCurrentThreadPriority());
+    FSyncCounter.fetch_add(1);
+
+    const TChainSettings s = FControls.Snapshot();
+    const TChainGains g = TChainGains::From(s);
+    const size_t samples = length / 2;
+    const size_t frames = length / 4;
+    for (auto* v : {&FLive, &FInternal, &FCall, &FVMix, &FMonitor, &FMaster}) v->assign(samples + 1, 0);
+    std::memcpy(FLive.data(), buffer, samples * 2);
+
+    // Whatever a mixer cannot deliver stays silent: the buffers start zeroed.
+    if (FChannels.MixerOfInternal) FChannels.MixerOfInternal->GetData(FInternal.data(), samples * 2);
+    if (FChannels.MixerOfSkype) FChannels.MixerOfSkype->GetData(FCall.data(), samples * 2);
+    if (FChannels.MixerOfLoopback) FChannels.MixerOfLoopback->GetData(FVMix.data(), samples * 2);
+
+    if (s.SpeedSubsonic) FSubsonic.Processing(FLive.data(), frames);
+
+    // The monitor level ignores the mute buttons.
+    Scale(FInternal.data(), FMonitor.data(), samples, g.Monitor);
+    if (s.InternalPlaying && FChannels.Playback) FChannels.Playback->WritePcm(FMonitor.data(), samples * 2);
+
+    if (g.LimiterThreshold >= 0) {
+      const int t = g.LimiterThreshold;
+      for (size_t i = 0; i < samples; ++i) {
+        int v = FLive[i];
+        if (v > t) v = t;
+        if (v < -t) v = -t;
+        FLive[i] = static_cast<int16_t>(v);
+      }
+    }
+    if (g.GateThreshold >= 0) {
+      const int t = g.GateThreshold;
+      const bool open = std::any_of(FLive.begin(), FLive.begin() + samples, [t](int v) { return v > t || v < -t; });
+      if (!open) std::fill(FLive.begin(), FLive.begin() + samples, 0);
+    }
+    if (s.ToolPageShowing) {
+      int peakL = 0, peakR = 0;
+      for (size_t f = 0; f < frames; ++f) {
+        peakL = std::max(peakL, std::abs(static_cast<int>(FLive[f * 2])));
+        peakR = std::max(peakR, std::abs(static_cast<int>(FLive[f * 2 + 1])));
+      }
+      FAboutMax.store(std::max(peakL, peakR));
+    }
+
+    Post(SinkMessage::LiveMeter, FLive, length);
+    Post(SinkMessage::SkypeMeter, FCall, length);
+    Post(SinkMessage::VMixMeter, FVMix, length);
+
+    if (!g.MasterMuted) {
+      for (size_t i = 0; i < samples; ++i) {
+        const double sum = FLive[i] * g.Live + FInternal[i] * g.Internal + FCall[i] * g.Call + FVMix[i] * g.VMix;
+        FMaster[i] = RoundToSample(sum * g.Master);
+      }
+    }
+    if (FSoundFilter.Tag() > 0) FSoundFilter.Processing(FMaster.data(), frames);
+
+    const auto onAir = FOnAir.load();
+    if (onAir->encoder) {
+      onAir->encoder->WritePcm(FMaster.data(), length);
+      if (onAir->wave) onAir->wave->WritePcm(FMaster.data(), length);
+    }
+
+    Post(SinkMessage::MeterCopy, FMaster, length);
+    if (TSinkPort* sink = FSink.load()) sink->Post(SinkMessage::SyncCountdown, QByteArray());
+
+    if (s.WizardExists) {
+      const auto& chosen = s.RadioLisaPlayer ? FInternal : s.RadioLisaLive ? FLive : FMaster;
+      Post(SinkMessage::RecordingData, chosen, length);
+    }
+  } catch (...) {
+    // Nothing may escape into the capture thread; the block is lost, not the chain.
+  }
+  return true;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The processing chain run once for every captured block: mixes the live input
+// with the internal player, call audio and virtual mix, applies the volumes,
+// mutes, subsonic filter, limiter and gate, and produces the master signal.
+// Copies go to the main-thread sink for the meters; while on air the master
+// signal goes to the encoder and the WAVE file.
+//
+// RecordProc runs on the capture thread only. It reads controls from
+// TChainControls (atomics), never from widgets, and never waits on the main
+// thread: the sink only queues, the PCM sinks never block. Everything else is
+// called on the main thread.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "audio/chain_controls.h"
+#include "audio/iir_cascader.h"
+
+class TMixer;
+class TPcmSink;
+class TSinkPort;
+
+struct TChainChannels {  // not owned; any may be null
+  TMixer* MixerOfInternal = nullptr;
+  TMixer* MixerOfSkype = nullptr;
+  TMixer* MixerOfLoopback = nullptr;
+  TPcmSink* Playback = nullptr;  // the disc jockey's monitor of the internal player
+};
+
+class TRecordChain {
+ public:
+  TRecordChain(const TChainControls& controls, TIIRCascader& subsonic, TIIRCascader& soundFilter,
+               TChainChannels channels);
+
+  // Capture thread. Always returns true: recording goes on.
+  bool RecordProc(const int16_t* buffer, size_t length);
+
+  // The sink for meter copies; null = none (nothing posted).
+  void SetSink(TSinkPort* sink) { FSink.store(sink); }
+  // While connected: the encoder input and, optionally, the WAVE file.
+  void SetOnAirSinks(std::shared_ptr<TPcmSink> encoder, std::shared_ptr<TPcmSink> wave);
+  void ClearOnAirSinks() { SetOnAirSinks(nullptr, nullptr); }
+  // Set once exit is confirmed: from then on blocks are ignored.
+  void SetStreamEndSign() { FStreamEndSign.store(true); }
+  bool StreamEndSign() const { return FStreamEndSign.load(); }
+  // A new recording device starts on a new thread, whose priority is raised anew.
+  void ClearThreadPriorityFlag() { FThreadPriorityFlag.store(false); }
+
+  // Blocks processed whose end-of-block message the sink has not handled yet.
+  std::atomic<int32_t>& SyncCounter() { return FSyncCounter; }
+  // Peak absolute live sample of the last block while the Tool page shows.
+  double AboutMax() const { return FAboutMax.load(); }
+
+ private:
+  struct TOnAir {
+    std::shared_ptr<TPcmSink> encoder, wave;
+  };
+  void Post(uint32_t message, const std::vector<int16_t>& buffer, size_t length);
+
+  const TChainControls& FControls;
+  TIIRCascader& FSubsonic;
+  TIIRCascader& FSoundFilter;
+  const TChainChannels FChannels;
+  std::atomic<TSinkPort*> FSink{nullptr};
+  std::atomic<std::shared_ptr<const TOnAir>> FOnAir;
+  std::atomic<bool> FStreamEndSign{false};
+  std::atomic<bool> FThreadPriorityFlag{false};
+  std::atomic<int32_t> FSyncCounter{0};
+  std::atomic<double> FAboutMax{0.0};
+  // Work buffers, reused from block to block (capture thread only).
+  std::vector<int16_t> FLive, FInternal, FCall, FVMix, FMonitor, FMaster;
+};
