@@ -1,19 +1,32 @@
 #pragma once
 // The main window's encoded-data handlers: every encoder's output reaches the
 // main-thread sink through here as a copied block with message 0x8002.
-// Called on the encoder's thread (a pipe's reader or the capture thread);
-// copying and posting is all they do.
+// Called on the encoder's thread (a pipe's reader or the capture thread).
+//
+// The encoded-data save file is written here, on the encoder's thread and in
+// the encoder's order, before the block is posted: the last frames an encoder
+// flushes at the end of a broadcast arrive after the connection is closed,
+// and they still belong in the file.
 
+#include <QString>
 #include <cstdint>
+#include <mutex>
 
 #include "encode/sink_port.h"
+
+class QIODevice;
 
 class TEncodedDataRelay {
  public:
   // `port` must outlive the relay (or be replaced with SetPort(nullptr) first).
   explicit TEncodedDataRelay(TSinkPort* port = nullptr) : FPort(port) {}
 
-  void SetPort(TSinkPort* port) { FPort = port; }
+  void SetPort(TSinkPort* port);
+  // The open encoded-data file, or nullptr. The caller closes it only after
+  // detaching it here.
+  void SetSaveFile(QIODevice* file);
+  // The first failed write to the save file, if any (then no more are tried).
+  QString SaveError() const;
 
   // Output of a command-line encoder.
   void EncodeProc(const void* buffer, int32_t bytes);
@@ -21,5 +34,8 @@ class TEncodedDataRelay {
   void ACMEncoding(void* Sender, const void* Buffer, int32_t Bytes);
 
  private:
+  mutable std::mutex FLock;
   TSinkPort* FPort;
+  QIODevice* FFile = nullptr;
+  QString FSaveError;
 };

@@ -109,7 +109,8 @@ TEncoderSetupResult TEncoderSetup::Run(const TStreamChoices& page, const TBroadc
     case TCurrentMode::cmOgg: {
       settings.OggVorbis.Quality = page.TrackQuality / 100.0;
       extension = QStringLiteral(".ogg");
-      r.Mount = OggMount(target.Mount);
+      // A SHOUTcast server has no mount point to extend.
+      if (!target.Mount.isEmpty()) r.Mount = OggMount(target.Mount);
       r.WriteBackMount = r.Mount != target.Mount;
       const double nominal = TEncoderCommandBuilder::OggNominalBitrate(settings.OggVorbis.Quality);
       r.Format = {QStringLiteral("application/ogg"), QStringLiteral("44100"),

@@ -177,7 +177,7 @@ TEST(EncoderSetup, OggMountGetsItsExtensionOnce) {
     const char* in;
     const char* out;
   } cases[] = {{"/live", "/live.ogg"}, {"/live.OGG", "/live.OGG"}, {"/live.ogg", "/live.ogg"},
-               {"/a.b/live", "/a.b/live.ogg"}, {"/live.mp3", "/live.mp3.ogg"}};
+               {"/a.b/live", "/a.b/live.ogg"}, {"/live.mp3", "/live.mp3.ogg"}, {"", ""}};
   for (const auto& c : cases) {
     TStreamChoices ogg;
     ogg.EncType1 = false;
