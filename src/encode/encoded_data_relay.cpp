@@ -11,7 +11,7 @@ void TEncodedDataRelay::SetPort(TSinkPort* port) {
 void TEncodedDataRelay::SetSaveFile(QIODevice* file) {
   std::lock_guard lock(FLock);
   FFile = file;
-  FSaveError.clear();
+  if (file) FSaveError.clear();
 }
 
 QString TEncodedDataRelay::SaveError() const {

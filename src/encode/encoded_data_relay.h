@@ -26,6 +26,7 @@ class TEncodedDataRelay {
   // detaching it here.
   void SetSaveFile(QIODevice* file);
   // The first failed write to the save file, if any (then no more are tried).
+  // Kept after the file is detached, until another one is attached.
   QString SaveError() const;
 
   // Output of a command-line encoder.
