@@ -14,13 +14,25 @@
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "form_stream_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
-}
+// One application for the whole program, torn down before exit so that Qt
+// releases its font caches in order.
+class AppEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { FApp = new QApplication(FArgc, FArgv); }
+  void TearDown() override {
+    delete FApp;
+    FApp = nullptr;
+  }
+
+ private:
+  int FArgc = 1;
+  char FName[18] = "form_stream_test";
+  char* FArgv[2] = {FName, nullptr};
+  QApplication* FApp = nullptr;
+};
+
+const auto* const kAppEnvironment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+
 
 QStringList Items(const QComboBox* c) {
   QStringList out;
@@ -31,7 +43,6 @@ QStringList Items(const QComboBox* c) {
 }  // namespace
 
 TEST(FormStream, ListsAndInitialChoicesGiveTheDefaultStart) {
-  App();
   TFormStream page;
   EXPECT_EQ(page.windowTitle(), "ストリーム");
   EXPECT_EQ(Items(page.EncodeBrate).join(','), "8,16,24,32,40,48,56,64,80,96,112,128,160,192,256,360");
@@ -53,7 +64,6 @@ TEST(FormStream, ListsAndInitialChoicesGiveTheDefaultStart) {
 }
 
 TEST(FormStream, EngineButtonsShowTheirPageAndGogoOnlySwitches) {
-  App();
   TFormStream page;
   page.ApplyDetection({TCurrentMode::cmMP3, TCurrentMode::cmLame, TCurrentMode::cmACM});
   const struct {
@@ -81,7 +91,6 @@ TEST(FormStream, EngineButtonsShowTheirPageAndGogoOnlySwitches) {
 }
 
 TEST(FormStream, MissingEnginesCannotBeChosen) {
-  App();
   TFormStream page;
   page.EncType3->setChecked(true);
   page.ApplyDetection({TCurrentMode::cmLame, TCurrentMode::cmOgg});
@@ -103,7 +112,6 @@ TEST(FormStream, MissingEnginesCannotBeChosen) {
 }
 
 TEST(FormStream, QueueMonitorShowsTheMeterBacklog) {
-  App();
   TFormStream page;
   page.SetMeterQueue(7);
   ASSERT_EQ(page.QueueMon->topLevelItemCount(), 1);
