@@ -278,6 +278,11 @@ int main(int argc, char** argv) {
   CHECK(SelectFormat(&chosen, &chooser) == -1 && chosen == NULL && chooser == NULL, "SelectFormat");
 
   CHECK(ThreadCount() == threadsAtStart, "a worker thread outlived Finalize");
+  /* libgomp (pulled in by libavutil) never frees what its initialiser
+     allocates; keep it loaded past the unload so that leak checkers see that
+     block as reachable system data rather than a leak of ours. */
+  void* gomp = dlopen("libgomp.so.1", RTLD_LAZY | RTLD_NOLOAD); /* held until exit */
+  (void)gomp;
   CHECK(dlclose(lib) == 0, "dlclose");
   free(tone);
   free(stream.data);
