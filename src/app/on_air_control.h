@@ -1,0 +1,103 @@
+#pragma once
+// Going on air and coming off it: reads the General page through TOnAirView,
+// runs the encoder seam, opens the source connection, sends the handshake of
+// the chosen server type, and delivers the sink's encoded bytes (save file
+// first, then socket). Also the application-level error handler: any error
+// reaching HandleError is shown and ends a running broadcast through the
+// posted "final broadcast" message (0xA000).
+//
+// Lives on the main thread; every method is called there.
+
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "app/dialog_service.h"
+#include "app/encoder_seam.h"
+#include "app/message_table.h"
+#include "app/on_air_view.h"
+#include "app/sink_host.h"
+#include "app/source_connection.h"
+
+class TOnAirControl : public QObject, public TSinkHost {
+  Q_OBJECT
+ public:
+  // Window message numbers of the main window.
+  static constexpr uint32_t kFinalBroadcastMessage = 0xA000;
+
+  TOnAirControl(TOnAirView* view, TDialogService* dialogs, const TMessageTable* messages,
+                QObject* parent = nullptr);
+  ~TOnAirControl() override;
+
+  // Replaces the encoding engine's seam (nullptr: back to "no encoder").
+  void SetEncoderSeam(std::unique_ptr<TEncoderSeam> seam);
+  TEncoderSeam* EncoderSeam() const { return FSeam.get(); }
+
+  // One word per line; a missing file leaves the list empty.
+  void LoadMountDictionary(const QString& path);
+
+  // Goes on air; false when a check failed (its message was shown) or the
+  // encoder refused. Throws EAppError/ESocketError, which callers pass to
+  // HandleError.
+  bool StartBroadcast();
+  // Ends the broadcast; safe when not on air.
+  void FinalBroadcast();
+  // The stop button and tray item: a manual end, no reconnect.
+  void BitFinalClick();
+  // 0xA000: ends the broadcast and leaves ManualDisconnect as it is.
+  void FinalBroadcastByMsg() { FinalBroadcast(); }
+  // Posts 0xA000 to this object (handled from the event loop).
+  void PostFinalBroadcast();
+
+  // The application-level error handler. Never throws.
+  void HandleError(std::exception_ptr error);
+
+  QString GetMountPoint();
+  bool Connected() const { return FConnection->Connected(); }
+  TSourceConnection* Connection() const { return FConnection; }
+
+  // TSinkHost
+  void DeliverEncoded(const QByteArray& bytes) override;
+  void ErrorProc(std::exception_ptr error) override { HandleError(error); }
+
+  // Broadcast fields, as copied by the last start.
+  QString DTitle, DGenre, DExplain, DURL, DMount, DDJ, DICQ, DAIM, DIRC, DServer, DPassword;
+  int DPort = 0;
+  int DType = 0;
+  bool ManualDisconnect = false;
+  QStringList MountCandidate;
+  int32_t TransferTaken = 0;
+  uint32_t BroadcastStartTime = 0;
+
+  // Optional parts wired by the pages that own them.
+  std::function<void()> TweetPrompt;         // asks for the tweet message before a start
+  std::function<quint16()> OpenOfflineRelay;  // shows the relay dialog, returns its port
+  std::function<void()> CloseOfflineRelay;    // frees the relay dialog
+  // Random source for GetMountPoint: returns 0..n-1.
+  std::function<int(int)> Random;
+
+ signals:
+  // End of a successful start (timers, monitor, hand controller, title, tweet).
+  void BroadcastStarted();
+  // During a stop, after the connection and the encoder are stopped and
+  // before the save files are closed; manual = ManualDisconnect (when false
+  // and reconnecting is enabled, the reconnect countdown starts).
+  void BroadcastStopping(bool manual);
+  // After the interface was reset by a stop.
+  void BroadcastStopped();
+
+ protected:
+  bool event(QEvent* e) override;
+
+ private:
+  QString Msg(const char* key) const { return FMessages->Text(QLatin1String(key)); }
+  bool PrepareMount(TProgramSnapshot* p);
+
+  TOnAirView* FView;
+  TDialogService* FDialogs;
+  const TMessageTable* FMessages;
+  std::unique_ptr<TEncoderSeam> FSeam;
+  TSourceConnection* FConnection;
+  bool FOfflineRelayOpen = false;
+};

@@ -1,0 +1,141 @@
+#pragma once
+// The main window: side list and the nine pages, the on-air buttons and
+// status, device choice, tray icon and menus. The broadcast logic lives in
+// TOnAirControl and the message sink in TThreadSyncs; this window owns both
+// and shows what they report.
+
+#include <QMainWindow>
+#include <QPointer>
+#include <memory>
+
+#include "app/dialog_service.h"
+#include "app/encoder_seam.h"
+#include "app/message_table.h"
+#include "app/on_air_view.h"
+#include "app/sink_state.h"
+#include "app/ui/form1_pages.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QSystemTrayIcon;
+class QToolButton;
+class QVBoxLayout;
+class TErrorDialog;
+class TOnAirControl;
+class TSinkPort;
+class TThreadSyncs;
+
+class TForm1 : public QMainWindow, public TOnAirView {
+  Q_OBJECT
+ public:
+  // programDir: where Messages.ini, MountDictionary.ini and the other data
+  // files are looked up (ends without a separator). dialogs: the boxes to use;
+  // nullptr for real message boxes (tests pass a scripted service).
+  explicit TForm1(const QString& programDir, std::unique_ptr<TDialogService> dialogs = nullptr,
+                  QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // Installs the encoding engine's seam (see app/encoder_seam.h).
+  void SetEncoderSeam(std::unique_ptr<TEncoderSeam> seam);
+  // Where producers on any thread post their blocks; nullptr once shutdown
+  // has closed the sink.
+  TSinkPort* Sink() const;
+
+  // Handlers named after their controls.
+  void BitStartClick();
+  void BitFinalClick();
+  void TrayIcon1DblClick();
+  void SpeedReliefClick();
+  // The application-level error handler (every exception that escapes an
+  // event handler, and the sink's error message). Never throws.
+  void ApplicationEvents1Exception(std::exception_ptr error);
+
+  // Stops every source of work and waits (at most 2.5 s, pumping events) for
+  // the sink's backlog; then closes the sink. Runs once; the close handler
+  // and the unattended exit call it.
+  void Shutdown();
+
+  // Asks before closing (off for unattended runs).
+  bool ConfirmClose = true;
+
+  // TOnAirView
+  TProgramSnapshot ReadProgram() override;
+  void WriteMount(const QString& mount) override;
+  void ShowOnAir() override;
+  void ShowIdle() override;
+  void EnableControls(bool enable) override;
+  void SetStatusText(const QString& text) override;
+
+  const QString ProgramDir;
+  TMessageTable Messages;
+  TSinkState SinkState;
+  std::unique_ptr<TDialogService> Dialogs;
+  TOnAirControl* OnAir = nullptr;
+  TThreadSyncs* ThreadSyncs = nullptr;
+  TErrorDialog* ErrorDialog = nullptr;
+
+  // Pages, in tab order.
+  TFormGeneral* FormGeneral = nullptr;
+  TFormAdvance* FormAdvance = nullptr;
+  TFormStream* FormStream = nullptr;
+  TFormInternal* FormInternal = nullptr;
+  TFormEffect* FormEffect = nullptr;
+  TFormSound* FormSound = nullptr;
+  TFormGraph* FormGraph = nullptr;
+  TFormMonitor* FormMonitor = nullptr;
+  TFormTool* FormTool = nullptr;
+
+  // Controls.
+  QListWidget* AdvPolyList1;
+  QStackedWidget* PageControl1;
+  QList<QWidget*> FormPanels;  // one host panel per page, in tab order
+  // Slot for the level meters (MusicGauge1/MusicGauge2 and their scale): the
+  // meter code fills MeterLayout; empty until then.
+  QWidget* MeterPanel;
+  QVBoxLayout* MeterLayout;
+  QLabel* LabelStatus;
+  QLabel* LabelSpeed;
+  QProgressBar* ProgressBar1;
+  QProgressBar* ProgressBar2;
+  QPushButton* BitStart;
+  QPushButton* BitFinal;
+  QToolButton* SpeedRelief;
+  QLineEdit* EditCast;
+  QComboBox* DevCombo;
+  QPushButton* DevReloadButton;
+  QPushButton* BitFloat;
+  QSystemTrayIcon* TrayIcon1;
+  QMenu* PopupMenu;
+  QAction* MenuStart;
+  QAction* MenuEnd;
+  QAction* MenuHandController;
+  QAction* MenuMainForm;
+  QAction* MenuHelp;
+  QAction* MenuVersion;
+  QAction* MenuExit;
+
+ signals:
+  // EnableControls ran; pages not known to this window (Stream page) lock or
+  // unlock their own controls.
+  void ControlsEnabled(bool enable);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreatePages();
+  void CreateControls();
+  void CreateMenus();
+  void CreateTray();
+  void SetTrayImage(int index);
+  QString Msg(const char* key) const { return Messages.Text(QLatin1String(key)); }
+
+  bool FShutdownDone = false;
+};

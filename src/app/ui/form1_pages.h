@@ -1,0 +1,25 @@
+#pragma once
+// The nine page classes the main window hosts, in tab order. A page whose
+// class is not written yet is a placeholder of the same name: when the real
+// class exists, replace its line below with the include of its header (and,
+// if its constructor needs more, the creation line in TForm1::CreatePages).
+
+#include "app/ui/placeholder_page.h"
+#include "ui/form_general.h"
+
+#define TV_PLACEHOLDER_PAGE(Name, Caption)                                              \
+  class Name : public TPlaceholderPage {                                                \
+   public:                                                                              \
+    explicit Name(QWidget* parent = nullptr) : TPlaceholderPage(QStringLiteral(Caption), parent) {} \
+  };
+
+TV_PLACEHOLDER_PAGE(TFormAdvance, "アドバンス")
+TV_PLACEHOLDER_PAGE(TFormStream, "ストリーム")
+TV_PLACEHOLDER_PAGE(TFormInternal, "インターナル")
+TV_PLACEHOLDER_PAGE(TFormEffect, "ライブエフェクト")
+TV_PLACEHOLDER_PAGE(TFormSound, "サウンド")
+TV_PLACEHOLDER_PAGE(TFormGraph, "スコープ")
+TV_PLACEHOLDER_PAGE(TFormMonitor, "モニタリング")
+TV_PLACEHOLDER_PAGE(TFormTool, "ツール")
+
+#undef TV_PLACEHOLDER_PAGE
