@@ -1,0 +1,54 @@
+#pragma once
+// The Advance page. Volume group: the four source volumes (live, internal
+// player, call audio, virtual mix) as track bars with edit boxes, reset
+// buttons and mutes; the live mute is the one shared with the Live effect and
+// Internal pages. The values go to TChainControls, which the processing chain
+// reads. Other groups of this page live in their own sections below.
+
+#include <QWidget>
+
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QToolButton;
+class QVBoxLayout;
+struct TChainControls;
+class TLiveMuteMirror;
+
+class TFormAdvance : public QWidget {
+  Q_OBJECT
+ public:
+  TFormAdvance(TChainControls& controls, TLiveMuteMirror& mirror, QWidget* parent = nullptr);
+
+  // ---- Volume group ----
+  QGroupBox* GroupVolume;
+  QSlider *VolumeLive, *VolumePlayer, *VolumeSkype, *VolumeVMix;
+  QLineEdit *EditLive, *EditPlayer, *EditSkype, *EditVMix;
+  QPushButton *BitResetLive, *BitResetPlayer, *BitResetSkype, *BitResetVMix;
+  QToolButton *SpeedLiveMute, *SpeedPlayerMute, *SpeedSkypeMute, *SpeedVMixMute;
+
+  void VolumeLiveChange();
+  void VolumePlayerChange();
+  void VolumeSkypeChange();
+  void VolumeVMixChange();
+  void SpeedLiveMuteClick();
+  void SpeedPlayerMuteClick();
+  void SpeedSkypeMuteClick();
+  void SpeedVMixMuteClick();
+
+  // The text an edit box shows for a track bar position: −p/10 as a decimal.
+  static QString VolumeText(int position);
+  // The position for an edit box's text: −Round(value × 10), 0 for a non-number.
+  static int VolumePosition(const QString& text);
+
+ protected:
+  // Where the page's further groups go, below the volume group.
+  QVBoxLayout* PageLayout() const { return FPageLayout; }
+
+ private:
+  void BuildVolumeGroup();
+  TChainControls& FControls;
+  TLiveMuteMirror& FMirror;
+  QVBoxLayout* FPageLayout;
+};
