@@ -38,7 +38,7 @@ bool TRecordChain::RecordProc(const int16_t* buffer, size_t length) {
   if (FStreamEndSign.load()) return true;
   try {
     if (!FThreadPriorityFlag.load()) FThreadPriorityFlag.store(RaiseCurrentThreadPriority());
-    FSyncCounter.fetch_add(1);
+    FSyncCounter->fetch_add(1);
 
     const TChainSettings s = FControls.Snapshot();
     const TChainGains g = TChainGains::From(s);

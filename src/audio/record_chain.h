@@ -49,7 +49,10 @@ class TRecordChain {
   void ClearThreadPriorityFlag() { FThreadPriorityFlag.store(false); }
 
   // Blocks processed whose end-of-block message the sink has not handled yet.
-  std::atomic<int32_t>& SyncCounter() { return FSyncCounter; }
+  std::atomic<int32_t>& SyncCounter() { return *FSyncCounter; }
+  // Counts into the owner's counter (the one the sink decrements) instead of
+  // our own. Set before the first block.
+  void UseSyncCounter(std::atomic<int32_t>& counter) { FSyncCounter = &counter; }
   // Peak absolute live sample of the last block while the Tool page shows.
   double AboutMax() const { return FAboutMax.load(); }
 
@@ -67,7 +70,8 @@ class TRecordChain {
   std::atomic<std::shared_ptr<const TOnAir>> FOnAir;
   std::atomic<bool> FStreamEndSign{false};
   std::atomic<bool> FThreadPriorityFlag{false};
-  std::atomic<int32_t> FSyncCounter{0};
+  std::atomic<int32_t> FOwnSyncCounter{0};
+  std::atomic<int32_t>* FSyncCounter = &FOwnSyncCounter;
   std::atomic<double> FAboutMax{0.0};
   // Work buffers, reused from block to block (capture thread only).
   std::vector<int16_t> FLive, FInternal, FCall, FVMix, FMonitor, FMaster;

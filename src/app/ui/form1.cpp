@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,6 +29,8 @@
 #include "app/on_air_control.h"
 #include "app/thread_syncs.h"
 #include "app/ui/error_dialog.h"
+#include "audio/audio_system.h"
+#include "audio/live_mute_mirror.h"
 #include "app/ui/widget_dialog_service.h"
 #include "ui/prop_grid.h"
 #include "ui/radio_group.h"
@@ -68,6 +71,7 @@ TForm1::TForm1(const QString& programDir, std::unique_ptr<TDialogService> dialog
   OnAir = new TOnAirControl(this, Dialogs.get(), &Messages, this);
   OnAir->LoadMountDictionary(QDir(ProgramDir).filePath(QStringLiteral("MountDictionary.ini")));
   ThreadSyncs = new TThreadSyncs(&SinkState, OnAir, this);
+  StartAudio();
   ShowIdle();
 }
 
@@ -84,10 +88,14 @@ TForm1::~TForm1() {
 
 void TForm1::CreatePages() {
   FormGeneral = new TFormGeneral;
-  FormAdvance = new TFormAdvance;
+  // The audio side comes first: the Advance and Live effect pages work on it.
+  Audio = new TAudioSystem(this);
+  LiveMute = new TLiveMuteMirror(Audio->Controls(), this);
+  FormAdvance = new TFormAdvance(Audio->Controls(), *LiveMute);
   FormStream = new TFormStream;
   FormInternal = new TFormInternal;
-  FormEffect = new TFormEffect;
+  FormEffect = new TFormEffect(*Audio, *LiveMute, QDir(ProgramDir).filePath(QStringLiteral("Eq.ini")),
+                               QFileInfo(ProgramDir).isWritable());
   FormSound = new TFormSound;
   FormGraph = new TFormGraph;
   FormMonitor = new TFormMonitor;
@@ -364,6 +372,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::Shutdown() {
   if (FShutdownDone) return;
+  StopAudio();
   // Wait for the capture buffers the sink has not handled yet, without
   // waiting forever on a stalled producer.
   const QDeadlineTimer deadline(2500);

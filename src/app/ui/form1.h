@@ -29,6 +29,10 @@ class QToolButton;
 class QVBoxLayout;
 class TErrorDialog;
 class TOnAirControl;
+class TAudioSystem;
+class TLiveMuteMirror;
+class TPauseKeyFilter;
+class TPcmSink;
 class TSinkPort;
 class TThreadSyncs;
 
@@ -53,6 +57,13 @@ class TForm1 : public QMainWindow, public TOnAirView {
   void BitFinalClick();
   void TrayIcon1DblClick();
   void SpeedReliefClick();
+  // Recording device list ("更新") and choice.
+  void DevReloadButtonClick();
+  void DevComboChange();
+
+  // The PCM sink the master signal goes to while connected (the encoder
+  // input and the WAVE file behind it); nullptr: nothing is fed.
+  void SetMasterSignalSink(std::shared_ptr<TPcmSink> sink);
   // The application-level error handler (every exception that escapes an
   // event handler, and the sink's error message). Never throws.
   void ApplicationEvents1Exception(std::exception_ptr error);
@@ -80,6 +91,10 @@ class TForm1 : public QMainWindow, public TOnAirView {
   TOnAirControl* OnAir = nullptr;
   TThreadSyncs* ThreadSyncs = nullptr;
   TErrorDialog* ErrorDialog = nullptr;
+  // Capture, mixers, filters and the processing chain; the live mute shown on three pages.
+  TAudioSystem* Audio = nullptr;
+  TLiveMuteMirror* LiveMute = nullptr;
+  TPauseKeyFilter* PauseKeyFilter = nullptr;
 
   // Pages, in tab order.
   TFormGeneral* FormGeneral = nullptr;
@@ -137,5 +152,9 @@ class TForm1 : public QMainWindow, public TOnAirView {
   void SetTrayImage(int index);
   QString Msg(const char* key) const { return Messages.Text(QLatin1String(key)); }
 
+  void StartAudio();
+  void StopAudio();
+
   bool FShutdownDone = false;
+  std::shared_ptr<TPcmSink> FMasterSignalSink;
 };

@@ -5,6 +5,8 @@
 // if its constructor needs more, the creation line in TForm1::CreatePages).
 
 #include "app/ui/placeholder_page.h"
+#include "audio/ui/form_effect.h"
+#include "ui/form_advance.h"
 #include "ui/form_general.h"
 
 #define TV_PLACEHOLDER_PAGE(Name, Caption)                                              \
@@ -13,10 +15,8 @@
     explicit Name(QWidget* parent = nullptr) : TPlaceholderPage(QStringLiteral(Caption), parent) {} \
   };
 
-TV_PLACEHOLDER_PAGE(TFormAdvance, "アドバンス")
 TV_PLACEHOLDER_PAGE(TFormStream, "ストリーム")
 TV_PLACEHOLDER_PAGE(TFormInternal, "インターナル")
-TV_PLACEHOLDER_PAGE(TFormEffect, "ライブエフェクト")
 TV_PLACEHOLDER_PAGE(TFormSound, "サウンド")
 TV_PLACEHOLDER_PAGE(TFormGraph, "スコープ")
 TV_PLACEHOLDER_PAGE(TFormMonitor, "モニタリング")
