@@ -31,6 +31,8 @@ class TIIRCascader {
   const std::vector<std::unique_ptr<TIIRFilter>>& Sections() const { return IIRs; }
 
  private:
+  void ProcessingFused(int16_t* data, size_t frames);
+
   unsigned FBlocks;
   std::vector<std::unique_ptr<TIIRFilter>> IIRs;
   double Ffc1;

@@ -48,3 +48,5 @@ void TIIRFilter::Processing(int16_t* data, size_t frames) {
     }
   }
 }
+
+bool TIIRFilter::Warm() const { return !std::isnan(inp[0][1]) && !std::isnan(inp[1][1]); }

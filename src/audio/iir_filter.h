@@ -17,6 +17,9 @@ class TIIRFilter {
   // becomes not-a-number, which keeps the first two frames silent.
   void Ready();
   void Processing(int16_t* data, size_t frames);
+  // True once two frames have passed since Ready: from the next frame on the
+  // section computes every output.
+  bool Warm() const;
 
   double Fc1() const { return Ffc1; }
   double Fc2() const { return Ffc2; }
@@ -27,6 +30,7 @@ class TIIRFilter {
   void SetTag(int tag) { FTag = tag; }
 
  private:
+  friend class TIIRCascader;  // runs whole cascades frame by frame on this state
   // History per channel: [0] now, [1] one frame back, [2] two frames back.
   std::array<std::array<double, 3>, 2> inp{};
   std::array<std::array<double, 3>, 2> oup{};

@@ -54,9 +54,12 @@ bool TRecordChain::RecordProc(const int16_t* buffer, size_t length) {
 
     if (s.SpeedSubsonic) FSubsonic.Processing(FLive.data(), frames);
 
-    // The monitor level ignores the mute buttons.
-    Scale(FInternal.data(), FMonitor.data(), samples, g.Monitor);
-    if (s.InternalPlaying && FChannels.Playback) FChannels.Playback->WritePcm(FMonitor.data(), samples * 2);
+    // The monitor level ignores the mute buttons. Only a playing player is
+    // heard on the monitor, so the scaling is skipped otherwise.
+    if (s.InternalPlaying && FChannels.Playback) {
+      Scale(FInternal.data(), FMonitor.data(), samples, g.Monitor);
+      FChannels.Playback->WritePcm(FMonitor.data(), samples * 2);
+    }
 
     if (g.LimiterThreshold >= 0) {
       const int t = g.LimiterThreshold;

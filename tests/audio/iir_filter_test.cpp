@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "audio/iir_cascader.h"
@@ -139,6 +140,28 @@ TEST(IIRFilter, FullScaleSquareOvershootClampsInsteadOfWrapping) {
       const bool rising = (i / 441) % 2 == 0;
       if (blocks == 1) EXPECT_EQ(data[i * 2], rising ? 32767 : -32768) << i;
       else EXPECT_GT(rising ? data[i * 2] : -data[i * 2], 20000) << i;
+    }
+  }
+}
+
+TEST(IIRFilter, CascadeGivesTheSameSamplesAsItsSectionsOneAfterAnother) {
+  for (auto [type, fc, blocks] : {std::tuple{TIIRFilterType::iftHPF, 60.0, 6u},
+                                  std::tuple{TIIRFilterType::iftLPF, 8481.0, 4u}}) {
+    TIIRCascader cascade(type, fc / 44100.0, blocks);
+    cascade.Ready();
+    std::vector<TIIRFilter> sections(blocks, TIIRFilter(type, fc / 44100.0));
+    for (auto& s : sections) s.Ready();
+    unsigned seed = 7;
+    for (size_t size : {1u, 3u, 4410u, 1000u}) {  // odd block sizes across the start-up frames
+      std::vector<int16_t> a(size * 2);
+      for (auto& v : a) {
+        seed = seed * 1103515245u + 12345u;
+        v = static_cast<int16_t>(seed >> 16);  // full-scale noise: the clamps are exercised too
+      }
+      auto b = a;
+      cascade.Processing(a.data(), size);
+      for (auto& s : sections) s.Processing(b.data(), size);
+      ASSERT_EQ(a, b) << size;
     }
   }
 }

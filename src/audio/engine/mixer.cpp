@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 
 #include "audio/engine/resampler.h"
 
@@ -17,20 +16,25 @@ struct TMixer::TInput {
     if (direct) return source->ReadFrames(out, frames);
     if (!resampler.Valid()) return 0;
     const int channels = source->Channels();
-    while (pending.size() < frames * 2) {
+    while (pending.size() - head < frames * 2) {
       // Ask for what the missing output needs at the source's rate, plus a little.
-      const size_t missing = frames - pending.size() / 2;
+      const size_t missing = frames - (pending.size() - head) / 2;
       const size_t want = missing * source->Rate() / 44100 + 16;
       in.resize(want * channels);
       const size_t got = source->ReadFrames(in.data(), want);
       if (got == 0) break;
       conv.resize((resampler.OutFramesFor(got) + 16) * 2);
       const size_t made = resampler.Convert(in.data(), got, conv.data(), conv.size() / 2);
+      if (head > 0) {
+        pending.erase(pending.begin(), pending.begin() + head);
+        head = 0;
+      }
       pending.insert(pending.end(), conv.begin(), conv.begin() + made * 2);
     }
-    const size_t n = std::min(frames, pending.size() / 2);
-    std::copy_n(pending.begin(), n * 2, out);
-    pending.erase(pending.begin(), pending.begin() + n * 2);
+    const size_t n = std::min(frames, (pending.size() - head) / 2);
+    std::copy_n(pending.begin() + head, n * 2, out);
+    head += n * 2;
+    if (head == pending.size()) pending.clear(), head = 0;
     return n;
   }
 
@@ -38,7 +42,8 @@ struct TMixer::TInput {
   bool direct;
   TResampler resampler;
   std::vector<int16_t> in, conv;
-  std::deque<int16_t> pending;
+  std::vector<int16_t> pending;  // converted, unread from `head` on
+  size_t head = 0;
 };
 
 TMixer::TMixer() : FInputs(std::make_shared<const TInputs>()) {}

@@ -4,7 +4,7 @@
 // wait, so a reader never waits for more than a memcpy of another thread.
 
 #include <cstdint>
-#include <deque>
+#include <vector>
 #include <mutex>
 
 #include "audio/engine/mixer_source.h"
@@ -27,5 +27,7 @@ class TPushStream : public TMixerSource {
   const int FChannels;
   const size_t FMaxBytes;
   mutable std::mutex FLock;
-  std::deque<uint8_t> FData;
+  // Unread bytes are FData[FHead..]; the read part is dropped when it grows.
+  std::vector<uint8_t> FData;
+  size_t FHead = 0;
 };
