@@ -14,6 +14,7 @@
 #include "app/on_air_view.h"
 #include "app/sink_state.h"
 #include "app/ui/form1_pages.h"
+#include "encode/sink_port.h"
 
 class QAction;
 class QComboBox;
@@ -33,7 +34,6 @@ class TAudioSystem;
 class TLiveMuteMirror;
 class TPauseKeyFilter;
 class TPcmSink;
-class TSinkPort;
 class TThreadSyncs;
 
 class TForm1 : public QMainWindow, public TOnAirView {

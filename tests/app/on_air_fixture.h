@@ -1,0 +1,131 @@
+#pragma once
+// Shared pieces of the on-air tests: a recording view, scripted dialogs, an
+// encoder seam with a real save file, and event pumping.
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "app/dialog_service.h"
+#include "app/encoder_seam.h"
+#include "app/message_table.h"
+#include "app/on_air_view.h"
+#include "encode/encoder_setup.h"
+#include "support/test_env.h"
+
+inline QApplication& App() {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "tavirel_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+// Processes events until pred() holds or timeoutMs passes; returns pred().
+inline bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 5000) {
+  QDeadlineTimer deadline(timeoutMs);
+  while (!pred() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return pred();
+}
+
+inline void PumpFor(int ms) {
+  QDeadlineTimer deadline(ms);
+  while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// The real message table of the built program directory.
+inline const TMessageTable& Messages() {
+  static TMessageTable table = [] {
+    TMessageTable t;
+    t.LoadFromFile(QDir(testenv::ProgramDir()).filePath("Messages.ini"));
+    return t;
+  }();
+  return table;
+}
+inline QString Msg(const char* key) { return Messages().Text(key); }
+
+class FakeView : public TOnAirView {
+ public:
+  TProgramSnapshot Program;
+  QStringList WrittenMounts;
+  bool OnAir = false;
+  int IdleCount = 0;
+  bool Enabled = true;
+  QString Status;
+
+  TProgramSnapshot ReadProgram() override { return Program; }
+  void WriteMount(const QString& mount) override {
+    WrittenMounts << mount;
+    Program.Mount = mount;
+  }
+  void ShowOnAir() override { OnAir = true; }
+  void ShowIdle() override {
+    OnAir = false;
+    ++IdleCount;
+    Status = "Status";
+  }
+  void EnableControls(bool enable) override { Enabled = enable; }
+  void SetStatusText(const QString& text) override { Status = text; }
+};
+
+// Answers Yes/No boxes from a queue (Yes when it is empty) and records every
+// text it was asked to show.
+class ScriptedDialogs : public TDialogService {
+ public:
+  std::deque<bool> Answers;
+  QStringList Messages;  // ShowMessage and ShowBox texts
+  QStringList Questions;
+  QStringList Errors;    // error dialog texts
+
+  void ShowMessage(const QString& text) override { Messages << text; }
+  bool AskYesNo(const QString& text, const QString&, TIcon) override {
+    Questions << text;
+    if (Answers.empty()) return true;
+    const bool a = Answers.front();
+    Answers.pop_front();
+    return a;
+  }
+  void ShowBox(const QString& text, const QString&, TIcon) override { Messages << text; }
+  std::optional<QString> InputQuery(const QString&, const QString&, const QString&) override {
+    return std::nullopt;
+  }
+  void ShowErrorDialog(const QString& text) override { Errors << text; }
+};
+
+// An encoder seam announcing a chosen format, with a real save file.
+class TestSeam : public TEncoderSeam {
+ public:
+  TStreamFormat Format{"audio/mpeg", "44100", "128", "2"};
+  bool Ogg = false;
+  QString SavePath;  // empty: no save file
+  int Starts = 0, Stops = 0, Closes = 0;
+
+  bool Setup(const TBroadcastTarget& target, TStreamFormat* out, QString* mount) override {
+    *out = Format;
+    if (Ogg && !mount->isEmpty()) *mount = TEncoderSetup::OggMount(*mount);
+    if (!SavePath.isEmpty()) {
+      FLog = std::make_unique<QFile>(SavePath);
+      if (!FLog->open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+    }
+    return true;
+  }
+  bool Start() override {
+    ++Starts;
+    return true;
+  }
+  void Stop() override { ++Stops; }
+  void CloseSaveFiles() override {
+    ++Closes;
+    FLog.reset();
+  }
+  QIODevice* Mp3Log() override { return FLog.get(); }
+
+ private:
+  std::unique_ptr<QFile> FLog;
+};
