@@ -125,6 +125,7 @@ TEST(EncoderPipe, RealEncodersCarryAToneWithTheAnnouncedFormat) {
     EXPECT_TRUE(out.exit.Requested);
     EXPECT_EQ(pipe.DroppedBytes(), 0u);
     EXPECT_EQ(pipe.WrittenBytes(), tone.size() * 2);
+    EXPECT_EQ(pipe.OutputBytes(), static_cast<uint64_t>(out.bytes.size()));
 
     const QString path = dir.filePath(QString(c.name) + c.extension);
     QFile f(path);

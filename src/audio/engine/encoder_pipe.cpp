@@ -79,6 +79,7 @@ bool TEncoderPipe::Start(const std::string& program, const std::vector<std::stri
   FStopRequested = false;
   FDropped = 0;
   FWritten = 0;
+  FOutput = 0;
   FProgram = program;
   FOnOutput = std::move(onOutput);
   FOnExit = std::move(onExit);
@@ -222,6 +223,7 @@ void TEncoderPipe::ReaderLoop() {
     if (outOpen && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
       const ssize_t n = ::read(FOut, buf.data(), buf.size());
       if (n > 0) {
+        FOutput += static_cast<uint64_t>(n);
         if (FOnOutput) {
           try {
             FOnOutput(buf.data(), static_cast<size_t>(n));

@@ -66,6 +66,8 @@ class TEncoderPipe : public TPcmSink {
   std::string ErrorText() const;
   uint64_t DroppedBytes() const { return FDropped.load(); }
   uint64_t WrittenBytes() const { return FWritten.load(); }
+  // Bytes the encoder has written to its output since Start.
+  uint64_t OutputBytes() const { return FOutput.load(); }
 
  private:
   void WriterLoop();
@@ -98,4 +100,5 @@ class TEncoderPipe : public TPcmSink {
   std::atomic<bool> FStopRequested{false};
   std::atomic<uint64_t> FDropped{0};
   std::atomic<uint64_t> FWritten{0};
+  std::atomic<uint64_t> FOutput{0};
 };
