@@ -26,6 +26,8 @@
 #include <QVBoxLayout>
 #include <sys/resource.h>
 
+#include "app/app_error.h"
+#include "app/encoder_engine.h"
 #include "app/on_air_control.h"
 #include "app/thread_syncs.h"
 #include "app/ui/error_dialog.h"
@@ -71,6 +73,7 @@ TForm1::TForm1(const QString& programDir, std::unique_ptr<TDialogService> dialog
   OnAir = new TOnAirControl(this, Dialogs.get(), &Messages, this);
   OnAir->LoadMountDictionary(QDir(ProgramDir).filePath(QStringLiteral("MountDictionary.ini")));
   ThreadSyncs = new TThreadSyncs(&SinkState, OnAir, this);
+  CreateEncoder();
   StartAudio();
   ShowIdle();
 }
@@ -100,6 +103,35 @@ void TForm1::CreatePages() {
   FormGraph = new TFormGraph;
   FormMonitor = new TFormMonitor;
   FormTool = new TFormTool;
+}
+
+void TForm1::CreateEncoder() {
+  auto engine = std::make_unique<TEncoderEngine>(ProgramDir, ThreadSyncs, Dialogs.get(), &Messages,
+                                                 [this] { return FormStream->Choices(); });
+  Encoder = engine.get();
+  // The in-process engine adds itself to EnableEncode when it loads.
+  FormStream->ApplyDetection(Encoder->Detect());
+  // An encoder that ends on air is an error of the broadcast, handled on the
+  // main thread like any other (the broadcast ends, a reconnect may follow).
+  Encoder->SetEncoderEndedHandler([this](const QString& text) {
+    QMetaObject::invokeMethod(
+        this, [this, text] { ApplicationEvents1Exception(std::make_exception_ptr(EAppError(text))); },
+        Qt::QueuedConnection);
+  });
+  // The prefilter for rates below 44.1 kHz: the recording thread applies it
+  // as soon as its tag is set, so the coefficients come first.
+  Encoder->SetPrefilter([this](double cutoff) {
+    TIIRCascader& filter = Audio->SoundFilterIIR();
+    filter.SetTag(0);
+    if (cutoff <= 0) return;
+    filter.SetFilterType(TIIRFilterType::iftLPF);
+    filter.SetFc1(cutoff);
+    filter.Ready();
+    filter.SetTag(1);
+  });
+  SetMasterSignalSink(Encoder->MasterSink());
+  connect(this, &TForm1::ControlsEnabled, FormStream, &TFormStream::EnableControls);
+  SetEncoderSeam(std::move(engine));
 }
 
 void TForm1::CreateControls() {

@@ -28,6 +28,7 @@ class QStackedWidget;
 class QSystemTrayIcon;
 class QToolButton;
 class QVBoxLayout;
+class TEncoderEngine;
 class TErrorDialog;
 class TOnAirControl;
 class TAudioSystem;
@@ -95,6 +96,9 @@ class TForm1 : public QMainWindow, public TOnAirView {
   TAudioSystem* Audio = nullptr;
   TLiveMuteMirror* LiveMute = nullptr;
   TPauseKeyFilter* PauseKeyFilter = nullptr;
+  // The encoding engine, owned by OnAir as its encoder seam; its master sink
+  // takes the on-air signal of the capture chain.
+  TEncoderEngine* Encoder = nullptr;
 
   // Pages, in tab order.
   TFormGeneral* FormGeneral = nullptr;
@@ -146,6 +150,7 @@ class TForm1 : public QMainWindow, public TOnAirView {
 
  private:
   void CreatePages();
+  void CreateEncoder();
   void CreateControls();
   void CreateMenus();
   void CreateTray();

@@ -6,6 +6,7 @@
 
 #include "app/ui/placeholder_page.h"
 #include "audio/ui/form_effect.h"
+#include "encode/ui/form_stream.h"
 #include "ui/form_advance.h"
 #include "ui/form_general.h"
 
@@ -15,7 +16,6 @@
     explicit Name(QWidget* parent = nullptr) : TPlaceholderPage(QStringLiteral(Caption), parent) {} \
   };
 
-TV_PLACEHOLDER_PAGE(TFormStream, "ストリーム")
 TV_PLACEHOLDER_PAGE(TFormInternal, "インターナル")
 TV_PLACEHOLDER_PAGE(TFormSound, "サウンド")
 TV_PLACEHOLDER_PAGE(TFormGraph, "スコープ")

@@ -208,6 +208,7 @@ void TFormStream::SetStrip(QLabel* strip, bool available) {
 }
 
 void TFormStream::ApplyDetection(const TCurrentModes& found) {
+  FFound = found;
   // A missing program would put silence on air; its engine cannot be chosen.
   SpeedGogo->setEnabled(found.Contains(TCurrentMode::cmMP3));
   SpeedLame->setEnabled(found.Contains(TCurrentMode::cmLame));
@@ -235,6 +236,21 @@ void TFormStream::ApplyDetection(const TCurrentModes& found) {
   if (SpeedGogo->isChecked()) SpeedGogoClick();
   else if (SpeedACM->isChecked()) SpeedACMClick();
   else SpeedLameClick();
+}
+
+void TFormStream::EnableControls(bool enable) {
+  for (QWidget* w : std::initializer_list<QWidget*>{EncType1, EncodeChannel, EncodeSRate, EncodeBrate,
+                                                    EncodeUsePsyAnalize, EncodeUseLPF, TrackQuality, ComboAACBit,
+                                                    ComboAACType, CheckSaveStreamWave, CheckSaveStreamMP3,
+                                                    ButtonSaveDirSel, Panel1, PageControl1})
+    w->setEnabled(enable);
+  EncType2->setEnabled(enable && FFound.Contains(TCurrentMode::cmOgg));
+  EncType3->setEnabled(enable && FFound.Contains(TCurrentMode::cmAAC));
+  EditSaveStream->setReadOnly(!enable);
+  if (enable) {
+    EncodeUsePsyAnalize->setEnabled(SpeedGogo->isChecked());
+    EncodeUseLPF->setEnabled(SpeedGogo->isChecked());
+  }
 }
 
 void TFormStream::ShowEngine(bool gogo, int page) {

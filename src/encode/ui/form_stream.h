@@ -33,6 +33,9 @@ class TFormStream : public QWidget {
   void ApplyDetection(const TCurrentModes& found);
   // The page's choices as the broadcast start reads them.
   TStreamChoices Choices() const;
+  // Locks (false) the choices that must not change on air, or unlocks them.
+  // Formats and engines the detection found missing stay disabled.
+  void EnableControls(bool enable);
   // The queue monitor's "メーター" row.
   void SetMeterQueue(int count);
 
@@ -96,6 +99,8 @@ class TFormStream : public QWidget {
  private:
   void ShowEngine(bool gogo, int page);
   static void SetStrip(QLabel* strip, bool available);
+  TCurrentModes FFound{TCurrentMode::cmMP3, TCurrentMode::cmLame, TCurrentMode::cmACM, TCurrentMode::cmOgg,
+                       TCurrentMode::cmAAC};
   QWidget* BuildMp3Group();
   QWidget* BuildOggGroup();
   QWidget* BuildAacGroup();

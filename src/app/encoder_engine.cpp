@@ -1,0 +1,137 @@
+#include "app/encoder_engine.h"
+
+#include <QDateTime>
+#include <cstdio>
+
+#include "app/app_error.h"
+#include "app/dialog_service.h"
+#include "app/message_table.h"
+#include "encode/encoder_command.h"
+#include "encode/encoder_detection.h"
+#include "encode/encoder_setup.h"
+
+class TEncoderEngine::SetupHost : public TEncoderSetupHost {
+ public:
+  explicit SetupHost(TEncoderEngine& engine) : FEngine(engine) {}
+  bool ConfirmHighBitrate() override {
+    return FEngine.FDialogs->AskYesNo(FEngine.Message("MSG_HIGH_BITRATE"), FEngine.Message("MSG_CONFIRM"),
+                                      TDialogService::TIcon::Warning);
+  }
+  bool SetupACM(TStreamFormat* format, int* rate, QString* key) override {
+    if (!FEngine.FInProcess.Setup) return TEncoderSetupHost::SetupACM(format, rate, key);
+    return FEngine.FInProcess.Setup(format, rate, key);
+  }
+
+ private:
+  TEncoderEngine& FEngine;
+};
+
+TEncoderEngine::TEncoderEngine(QString programDir, TSinkPort* port, TDialogService* dialogs,
+                               const TMessageTable* messages, std::function<TStreamChoices()> choices)
+    : FProgramDir(std::move(programDir)),
+      FDialogs(dialogs),
+      FMessages(messages),
+      FChoices(std::move(choices)),
+      FRelay(port) {}
+
+TEncoderEngine::~TEncoderEngine() {
+  Stop();
+  CloseSaveFiles();
+}
+
+QString TEncoderEngine::Message(const QString& key) const {
+  const QString text = FMessages ? FMessages->Text(key) : QString();
+  return text.isEmpty() ? key : text;
+}
+
+void TEncoderEngine::SwitchPrefilter(double cutoff) {
+  if (FPrefilter) FPrefilter(cutoff);
+}
+
+TCurrentModes TEncoderEngine::Detect() {
+  EnableEncode = TEncoderDetection::Detect(FProgramDir);
+  Settings.GogoTeaMemory1.SamplingRate = 44100;
+  return EnableEncode;
+}
+
+bool TEncoderEngine::Setup(const TBroadcastTarget& target, TStreamFormat* out, QString* mount) {
+  SwitchPrefilter(0);
+  CloseSaveFiles();  // a failed earlier start may have left them open
+  SetupHost host(*this);
+  TEncoderSetupResult r =
+      TEncoderSetup::Run(FChoices ? FChoices() : TStreamChoices{}, target, QDateTime::currentDateTime(), Settings, host);
+  if (!r.Ok) {
+    if (!r.MessageKey.isEmpty()) FDialogs->ShowMessage(Message(r.MessageKey));
+    else if (!r.ErrorText.isEmpty()) FDialogs->ShowMessage(r.ErrorText);
+    return false;
+  }
+  // The recording thread applies the filter as soon as it is on, so it is
+  // switched on only with its final coefficients.
+  if (r.PrefilterCutoff > 0) SwitchPrefilter(r.PrefilterCutoff);
+  CurrentEncode = r.Mode;
+  FMp3Log = std::move(r.Mp3Log);
+  FWaveLog = std::move(r.WaveLog);
+  FRelay.SetSaveFile(FMp3Log.get());
+  if (out) *out = r.Format;
+  if (mount) *mount = r.Mount;
+  return true;
+}
+
+bool TEncoderEngine::Start() {
+  if (FPipe.Started()) {
+    FRouter->SetEncoderInput(nullptr);
+    FPipe.Stop();
+  }
+  if (CurrentEncode == TCurrentMode::cmACM) {
+    if (!FInProcess.Start || !FInProcess.Start()) return false;
+    FRouter->SetEncoderInput(FInProcess.Input);
+  } else {
+    const TEncoderCommand cmd = TEncoderCommandBuilder::Build(CurrentEncode, Settings);
+    std::vector<std::string> args;
+    for (const QString& a : cmd.Arguments) args.push_back(a.toStdString());
+    const QString path = cmd.ProgramPath(FProgramDir);
+    auto onOutput = [this](const uint8_t* data, size_t bytes) {
+      FRelay.EncodeProc(data, static_cast<int32_t>(bytes));
+    };
+    auto onExit = [this, name = cmd.Program](const TEncoderPipe::ExitInfo& info) {
+      if (info.Requested || !FOnEnded) return;
+      QString why = info.Signal ? QStringLiteral("シグナル %1").arg(info.Signal)
+                                : QStringLiteral("終了コード %1").arg(info.ExitCode);
+      QString text = QStringLiteral("エンコーダ %1 が停止しました (%2)").arg(name, why);
+      const QString tail = QString::fromLocal8Bit(info.ErrorTail.c_str()).trimmed();
+      if (!tail.isEmpty()) text += QStringLiteral(": ") + tail.section(u'\n', -1);
+      FOnEnded(text);
+    };
+    // Silence on air with no error would be worse than not going on air.
+    if (!FPipe.Start(path.toStdString(), args, onOutput, onExit))
+      throw EAppError(QStringLiteral("エンコーダを起動できません: %1").arg(QString::fromStdString(FPipe.ErrorText())));
+    FRouter->SetEncoderInput(&FPipe);
+  }
+  FRouter->SetWaveLog(FWaveLog.get());
+  return true;
+}
+
+void TEncoderEngine::Stop() {
+  FRouter->SetEncoderInput(nullptr);
+  FRouter->SetWaveLog(nullptr);
+  if (FPipe.Started()) FPipe.Stop();  // drains: the flushed frames reach the file and the sink
+  if (CurrentEncode == TCurrentMode::cmACM && FInProcess.Stop) FInProcess.Stop();
+  SwitchPrefilter(0);
+}
+
+void TEncoderEngine::CloseSaveFiles() {
+  FRouter->SetWaveLog(nullptr);
+  if (FWaveLog) {
+    FWaveLog->Finish();
+    if (!FWaveLog->ErrorText().isEmpty())
+      std::fprintf(stderr, "tavirel: WAVE file: %s\n", FWaveLog->ErrorText().toLocal8Bit().constData());
+    FWaveLog.reset();
+  }
+  FRelay.SetSaveFile(nullptr);
+  if (FMp3Log) {
+    if (!FRelay.SaveError().isEmpty())
+      std::fprintf(stderr, "tavirel: encoded file: %s\n", FRelay.SaveError().toLocal8Bit().constData());
+    FMp3Log->close();
+    FMp3Log.reset();
+  }
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The encoding engine of a broadcast: the settings objects, the encoder
+// detection, the command-line encoder pipe, the save files and the master
+// signal's way into them. It is the main window's encoder seam.
+//
+// Main thread, except where a member says otherwise.
+
+#include <QFile>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "app/encoder_seam.h"
+#include "audio/engine/encoder_pipe.h"
+#include "encode/current_mode.h"
+#include "encode/encoded_data_relay.h"
+#include "encode/encoder_settings.h"
+#include "encode/master_signal_router.h"
+#include "encode/stream_choices.h"
+#include "encode/wave_log.h"
+
+class TDialogService;
+class TMessageTable;
+class TSinkPort;
+
+// The in-process encoder plugs in here (it has no program to start).
+struct TInProcessEncoderHooks {
+  // Setup of its profile: the stream format and destination rate, or false
+  // with the message key that refuses the start.
+  std::function<bool(TStreamFormat* format, int* destSamplingRate, QString* messageKey)> Setup;
+  // Query and execute; false after it has shown why it refused.
+  std::function<bool()> Start;
+  // Abort (flush) when encoding.
+  std::function<void()> Stop;
+  TPcmSink* Input = nullptr;
+};
+
+class TEncoderEngine : public TEncoderSeam {
+ public:
+  // `port`, `dialogs` and `messages` must outlive the engine. `choices` reads
+  // the Stream page when a broadcast starts.
+  TEncoderEngine(QString programDir, TSinkPort* port, TDialogService* dialogs, const TMessageTable* messages,
+                 std::function<TStreamChoices()> choices);
+  ~TEncoderEngine() override;
+
+  // Start-up: the command-line engines whose program is present. The
+  // in-process engine is added by whoever loads it.
+  TCurrentModes Detect();
+
+  // The capture chain writes the on-air master signal here. Shared, so that a
+  // chain that outlives the engine writes into a detached router, not freed memory.
+  std::shared_ptr<TPcmSink> MasterSink() { return FRouter; }
+
+  // The low-pass prefilter of the master signal: cutoff as a fraction of
+  // 44100 Hz, 0 switches it off.
+  void SetPrefilter(std::function<void(double cutoff)> prefilter) { FPrefilter = std::move(prefilter); }
+  // Called on the encoder's reader thread when the encoder program ends
+  // without being asked to, with a text for the user.
+  void SetEncoderEndedHandler(std::function<void(const QString& text)> handler) { FOnEnded = std::move(handler); }
+  void SetInProcessEncoder(TInProcessEncoderHooks hooks) { FInProcess = std::move(hooks); }
+
+  // TEncoderSeam
+  bool Setup(const TBroadcastTarget& target, TStreamFormat* out, QString* mount) override;
+  bool Start() override;
+  void Stop() override;
+  void CloseSaveFiles() override;
+  // Always nullptr: the encoded-data file is written on the encoder's thread
+  // (TEncodedDataRelay), so that the frames flushed after the connection has
+  // closed are saved too.
+  QIODevice* Mp3Log() override { return nullptr; }
+
+  TEncoderSettings Settings;
+  TCurrentModes EnableEncode;
+  TCurrentMode CurrentEncode = TCurrentMode::cmLame;
+
+  // For tests and the status display.
+  const TEncoderPipe& Pipe() const { return FPipe; }
+  TEncodedDataRelay& Relay() { return FRelay; }
+
+ private:
+  class SetupHost;
+  QString Message(const QString& key) const;
+  void SwitchPrefilter(double cutoff);
+
+  QString FProgramDir;
+  TDialogService* FDialogs;
+  const TMessageTable* FMessages;
+  std::function<TStreamChoices()> FChoices;
+  std::function<void(double)> FPrefilter;
+  std::function<void(const QString&)> FOnEnded;
+  TInProcessEncoderHooks FInProcess;
+
+  TEncodedDataRelay FRelay;
+  std::shared_ptr<TMasterSignalRouter> FRouter = std::make_shared<TMasterSignalRouter>();
+  TEncoderPipe FPipe;
+  std::unique_ptr<QFile> FMp3Log;
+  std::unique_ptr<TWaveLog> FWaveLog;
+};
