@@ -1,6 +1,9 @@
 #include "ui/form_general.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QMessageBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -13,8 +16,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/token_cipher.h"
+#include "platform/machine_serial.h"
+#include "ui/form_genre.h"
+#include "ui/form_preset.h"
+#include "ui/master_volume.h"
+#include "ui/preset_store.h"
 #include "ui/prop_grid.h"
 #include "ui/radio_group.h"
+#include "ui/trip_name.h"
 
 namespace {
 
@@ -86,7 +96,7 @@ TFormGeneral::TFormGeneral(QWidget* parent) : QWidget(parent) {
   PropGrid1 = new TPropGrid(this);
   PropGrid1->AddSection(QStringLiteral("基本情報"));
   PropGrid1->AddTextItem(QStringLiteral("Title"), QStringLiteral("タイトル"));
-  PropGrid1->AddTextItem(QStringLiteral("Genre"), QStringLiteral("ジャンル"));
+  PropGrid1->AddEllipsisItem(QStringLiteral("Genre"), QStringLiteral("ジャンル"));
   PropGrid1->AddTextItem(QStringLiteral("Explain"), QStringLiteral("説明"));
   PropGrid1->AddTextItem(QStringLiteral("URL"), QStringLiteral("関連URL"));
   PropGrid1->AddTextItem(QStringLiteral("Mount"), QStringLiteral("マウント"));
@@ -136,4 +146,184 @@ TFormGeneral::TFormGeneral(QWidget* parent) : QWidget(parent) {
   page->addLayout(left, 4);
   page->addLayout(middle, 5);
   page->addWidget(volumeBox);
+
+  connect(EditServer, &QComboBox::activated, this, &TFormGeneral::EditServerSelect);
+  connect(GroupRadioType, &TRadioGroup::ItemClicked, this, &TFormGeneral::GroupRadioTypeClick);
+  connect(MasterVolumeTrack, &QSlider::valueChanged, this, &TFormGeneral::MasterVolumeTrackChange);
+  connect(MasterVolumeValue, &QLineEdit::textEdited, this, &TFormGeneral::MasterVolumeValueChange);
+  connect(MasterVolumeN, &QPushButton::clicked, this, &TFormGeneral::MasterVolumeNClick);
+  connect(SpeedMasterMute, &QToolButton::toggled, this, &TFormGeneral::SpeedMasterMuteClick);
+  connect(PropGrid1, &TPropGrid::EllipsisClicked, this, &TFormGeneral::PropGrid1EllipsisClick);
+  connect(PropGrid2, &TPropGrid::ValueChanged, this, &TFormGeneral::PropGrid2ValueChanged);
+  connect(BitLoad, &QPushButton::clicked, this, &TFormGeneral::BitLoadClick);
+  connect(BitRegister, &QPushButton::clicked, this, &TFormGeneral::BitRegisterClick);
+  connect(BitDelete, &QPushButton::clicked, this, &TFormGeneral::BitDeleteClick);
+  connect(TwitterBtn, &QPushButton::clicked, this, &TFormGeneral::TwitterBtnClick);
+
+  AskPreset = [this](const QString& name, const TPresetFlags& flags)
+      -> std::optional<std::pair<QString, TPresetFlags>> {
+    TFormPreset dialog(name, flags, [this] { ShowMessage(MessageText("MSG_NEED_PRESET_NAME")); }, this);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return std::make_pair(dialog.PresetName(), dialog.Flags());
+  };
+  AskGenre = [this]() -> std::optional<QString> {
+    TFormGenre dialog(QDir(FProgramDir).filePath(QStringLiteral("Genre.ini")), this);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.GenreText();
+  };
+  ShowMessage = [this](const QString& text) { QMessageBox::information(this, windowTitle(), text); };
+  PropGrid2ValueChanged(QStringLiteral("DJ"));
+}
+
+
+TFormGeneral::~TFormGeneral() = default;
+
+void TFormGeneral::Setup(const QString& programDir, bool writable,
+                         std::function<QString(const QString&)> messageText) {
+  FProgramDir = programDir;
+  FWritable = writable;
+  FMessageText = std::move(messageText);
+  TwOptions.Tweet_Template = MessageText("MSG_TWEETTEMPLATE");
+  FPreset = std::make_unique<TPresetStore>(QDir(programDir).filePath(QStringLiteral("preset.ini")),
+                                           TTokenCipher(MachineSerial()), TwOptions.Tweet_Template);
+  RebuildPresetList();
+}
+
+QString TFormGeneral::MessageText(const char* key) const {
+  return FMessageText ? FMessageText(QString::fromLatin1(key)) : QString();
+}
+
+void TFormGeneral::SetServerList(const TServerList& list) {
+  FServerList = list;
+  const QString text = EditServer->currentText();
+  EditServer->clear();
+  for (const TServerEntry& e : list.Entries()) EditServer->addItem(e.host, e.port);
+  EditServer->setEditText(text);
+}
+
+void TFormGeneral::EditServerSelect(int) {
+  if (const auto port = FServerList.PortFor(EditServer->currentText())) SpinPort->setValue(*port);
+}
+
+void TFormGeneral::GroupRadioTypeClick(int type) {
+  if (!ToggleTypeChange->isChecked()) return;
+  const TServerEntry server = FServerList.ForServerType(type);
+  EditServer->setEditText(server.host);
+  SpinPort->setValue(server.port);
+}
+
+void TFormGeneral::MasterVolumeTrackChange(int position) {
+  // While the user types the gain, the text stays as typed.
+  if (!FVolumeFromText) MasterVolumeValue->setText(master_volume::TextForPosition(position));
+  emit MasterVolumeChanged(position);
+}
+
+void TFormGeneral::MasterVolumeValueChange(const QString& text) {
+  FVolumeFromText = true;
+  MasterVolumeTrack->setValue(master_volume::PositionForText(text));
+  FVolumeFromText = false;
+}
+
+void TFormGeneral::MasterVolumeNClick() { MasterVolumeTrack->setValue(0); }
+
+void TFormGeneral::SpeedMasterMuteClick() { emit MasterMuteChanged(SpeedMasterMute->isChecked()); }
+
+void TFormGeneral::PropGrid1EllipsisClick(const QString& name) {
+  if (name != QLatin1String("Genre") || !AskGenre) return;
+  if (const auto genre = AskGenre()) PropGrid1->SetValue(name, *genre);
+}
+
+void TFormGeneral::PropGrid2ValueChanged(const QString& name) {
+  if (name != QLatin1String("DJ")) return;
+  PropGrid2->SetValue(QStringLiteral("DJView"), BuildTripName(PropGrid2->Value(QStringLiteral("DJ"))));
+}
+
+void TFormGeneral::BitLoadClick() {
+  if (!FPreset || ComboPreset->currentIndex() < 0) return;
+  ApplyPresetValues(FPreset->Recall(ComboPreset->currentText(), CurrentPresetValues()));
+}
+
+void TFormGeneral::BitRegisterClick() {
+  if (!FPreset || !AskPreset) return;
+  const QString selected = ComboPreset->currentIndex() >= 0 ? ComboPreset->currentText() : QString();
+  const auto chosen = AskPreset(selected, FPreset->Flags(selected));
+  if (!chosen) return;
+  FPreset->Store(chosen->first, chosen->second, CurrentPresetValues(), FWritable);
+  RebuildPresetList();
+}
+
+void TFormGeneral::BitDeleteClick() {
+  if (!FPreset || ComboPreset->currentIndex() < 0) return;
+  FPreset->Delete(ComboPreset->currentText());
+  RebuildPresetList();
+}
+
+void TFormGeneral::TwitterBtnClick() {
+  // The account link dialog is not part of this build yet.
+}
+
+void TFormGeneral::RebuildPresetList() {
+  const QString selected = ComboPreset->currentIndex() >= 0 ? ComboPreset->currentText() : QString();
+  ComboPreset->clear();
+  if (FPreset) ComboPreset->addItems(FPreset->Names());
+  ComboPreset->setCurrentIndex(selected.isEmpty() ? -1 : ComboPreset->findText(selected));
+}
+
+TPresetValues TFormGeneral::CurrentPresetValues() const {
+  TPresetValues v;
+  v.Server = EditServer->currentText();
+  v.Port = SpinPort->value();
+  v.Type = GroupRadioType->ItemIndex();
+  v.VolumePosition = MasterVolumeTrack->value();
+  v.Mute = SpeedMasterMute->isChecked();
+  v.Title = PropGrid1->Value(QStringLiteral("Title"));
+  v.Genre = PropGrid1->Value(QStringLiteral("Genre"));
+  v.Explain = PropGrid1->Value(QStringLiteral("Explain"));
+  v.URL = PropGrid1->Value(QStringLiteral("URL"));
+  v.Mount = PropGrid1->Value(QStringLiteral("Mount"));
+  v.PublicServer = CheckPublicServer->isChecked();
+  v.DJ = PropGrid2->Value(QStringLiteral("DJ"));
+  v.Charset = PropGrid2->Value(QStringLiteral("Charset"));
+  v.ICQ = PropGrid2->Value(QStringLiteral("ICQ"));
+  v.AIM = PropGrid2->Value(QStringLiteral("AIM"));
+  v.IRC = PropGrid2->Value(QStringLiteral("IRC"));
+  v.TwAccessToken = TwAccessToken;
+  v.TwAccessTokenSecret = TwAccessTokenSecret;
+  v.TwUserID = TwUserID;
+  v.TwScreenName = TwScreenName;
+  v.TwLoginDateTime = TwLoginDateTime;
+  v.TwTokenHash = TwTokenHash;
+  v.TwOptions = TwOptions;
+  return v;
+}
+
+void TFormGeneral::ApplyPresetValues(const TPresetValues& v) {
+  EditServer->setEditText(v.Server);
+  SpinPort->setValue(v.Port);
+  GroupRadioType->SetItemIndex(v.Type);
+  MasterVolumeTrack->setValue(v.VolumePosition);
+  SpeedMasterMute->setChecked(v.Mute);
+  PropGrid1->SetValue(QStringLiteral("Title"), v.Title);
+  PropGrid1->SetValue(QStringLiteral("Genre"), v.Genre);
+  PropGrid1->SetValue(QStringLiteral("Explain"), v.Explain);
+  PropGrid1->SetValue(QStringLiteral("URL"), v.URL);
+  PropGrid1->SetValue(QStringLiteral("Mount"), v.Mount);
+  CheckPublicServer->setChecked(v.PublicServer);
+  PropGrid2->SetValue(QStringLiteral("DJ"), v.DJ);
+  PropGrid2->SetValue(QStringLiteral("Charset"), v.Charset);
+  PropGrid2->SetValue(QStringLiteral("ICQ"), v.ICQ);
+  PropGrid2->SetValue(QStringLiteral("AIM"), v.AIM);
+  PropGrid2->SetValue(QStringLiteral("IRC"), v.IRC);
+  TwAccessToken = v.TwAccessToken;
+  TwAccessTokenSecret = v.TwAccessTokenSecret;
+  TwUserID = v.TwUserID;
+  TwScreenName = v.TwScreenName;
+  TwLoginDateTime = v.TwLoginDateTime;
+  TwTokenHash = v.TwTokenHash;
+  TwOptions = v.TwOptions;
+}
+
+void TFormGeneral::closeEvent(QCloseEvent* event) {
+  event->accept();
+  emit PageClosed();
 }

@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QHeaderView>
 
+#include "ui/ellipsis_delegate.h"
+
 TPropGrid::TPropGrid(QWidget* parent) : QTableWidget(0, 2, parent) {
   horizontalHeader()->hide();
   verticalHeader()->hide();
@@ -61,6 +63,13 @@ void TPropGrid::AddPickItem(const QString& name, const QString& caption, const Q
   combo->setFrame(false);
   setCellWidget(row, 1, combo);
   connect(combo, &QComboBox::currentTextChanged, this, [this, name] { emit ValueChanged(name); });
+}
+
+void TPropGrid::AddEllipsisItem(const QString& name, const QString& caption) {
+  AddTextItem(name, caption);
+  auto* delegate = new TEllipsisDelegate(this);
+  setItemDelegateForRow(FRows.value(name), delegate);
+  connect(delegate, &TEllipsisDelegate::EllipsisClicked, this, [this, name] { emit EllipsisClicked(name); });
 }
 
 QComboBox* TPropGrid::Pick(const QString& name) const {

@@ -17,6 +17,8 @@ class TPropGrid : public QTableWidget {
   void AddSection(const QString& caption);
   void AddTextItem(const QString& name, const QString& caption);
   void AddPickItem(const QString& name, const QString& caption, const QStringList& choices);
+  // A text item whose editor has a "…" button (EllipsisClicked).
+  void AddEllipsisItem(const QString& name, const QString& caption);
 
   bool HasItem(const QString& name) const { return FRows.contains(name); }
   QString Value(const QString& name) const;
@@ -30,6 +32,7 @@ class TPropGrid : public QTableWidget {
 
  signals:
   void ValueChanged(const QString& name);
+  void EllipsisClicked(const QString& name);
 
  private:
   int AddRow(const QString& name, const QString& caption);

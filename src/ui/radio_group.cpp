@@ -13,6 +13,7 @@ TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidg
     layout->addWidget(button);
   }
   if (!items.isEmpty()) FButtons->button(0)->setChecked(true);
+  connect(FButtons, &QButtonGroup::idClicked, this, &TRadioGroup::ItemClicked);
   connect(FButtons, &QButtonGroup::idToggled, this, [this](int id, bool on) {
     if (on) emit ItemIndexChanged(id);
   });

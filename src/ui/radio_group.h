@@ -16,6 +16,8 @@ class TRadioGroup : public QGroupBox {
 
  signals:
   void ItemIndexChanged(int index);
+  // Only when the user picks an item (not when SetItemIndex changes it).
+  void ItemClicked(int index);
 
  private:
   QButtonGroup* FButtons;
