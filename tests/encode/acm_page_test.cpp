@@ -1,0 +1,88 @@
+// The Stream page's ACM profile list and the codec dialog.
+
+#include "encode/ui/acm_page.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include "encode/acm_enc.h"
+#include "encode/encoded_data_relay.h"
+#include "encode/ui/dialog_acm_mp3.h"
+#include "encode/ui/form_stream.h"
+#include "support/test_env.h"
+
+namespace {
+
+class AppEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { FApp = new QApplication(FArgc, FArgv); }
+  void TearDown() override {
+    delete FApp;
+    FApp = nullptr;
+  }
+
+ private:
+  int FArgc = 1;
+  char FName[14] = "acm_page_test";
+  char* FArgv[2] = {FName, nullptr};
+  QApplication* FApp = nullptr;
+};
+
+const auto* const kAppEnvironment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+
+TEST(ACMPage, ListsTheProfilesOfALoadedEncoder) {
+  TFormStream page;
+  TACMEnc acm(testenv::ProgramDir());
+  ASSERT_TRUE(acm.Loaded()) << acm.LoadError().toStdString();
+  TEncodedDataRelay relay;
+  TCurrentModes modes{TCurrentMode::cmLame};
+  const int select = acm.IndexOfBitrate(48);
+  ASSERT_TRUE(TACMPage::Attach(&page, &acm, &relay, &modes, select));
+  EXPECT_TRUE(modes.Contains(TCurrentMode::cmACM));
+  EXPECT_TRUE(modes.Contains(TCurrentMode::cmLame));
+  ASSERT_EQ(page.ListACM->count(), acm.ProfileCount());
+  EXPECT_EQ(page.ListACM->item(0)->text(), "320 kBit/s, 48,000 Hz, Stereo");
+  EXPECT_EQ(page.ListACM->currentRow(), select);
+  EXPECT_TRUE(static_cast<bool>(acm.OnEncoding));
+
+  page.ApplyDetection(modes);
+  EXPECT_TRUE(page.SpeedACM->isEnabled());
+
+  // Reattaching (after a rebuild) refills instead of appending; -1 selects nothing.
+  ASSERT_TRUE(TACMPage::Attach(&page, &acm, &relay, &modes, -1));
+  EXPECT_EQ(page.ListACM->count(), acm.ProfileCount());
+  EXPECT_EQ(page.ListACM->currentRow(), -1);
+}
+
+TEST(ACMPage, WithoutTheLibraryTheEngineCannotBeChosen) {
+  TFormStream page;
+  QTemporaryDir empty;
+  TACMEnc acm(empty.path());
+  TCurrentModes modes{TCurrentMode::cmLame, TCurrentMode::cmACM};
+  EXPECT_FALSE(TACMPage::Attach(&page, &acm, nullptr, &modes));
+  EXPECT_FALSE(modes.Contains(TCurrentMode::cmACM));
+  EXPECT_EQ(page.ListACM->count(), 0);
+  EXPECT_FALSE(page.SpeedACM->isEnabled());
+  EXPECT_FALSE(TACMPage::Attach(&page, nullptr, nullptr, &modes));
+}
+
+TEST(DialogACMMP3, ShowsItsTextsWithBothCodecButtonsDisabled) {
+  TDialogACMMP3 dialog;
+  dialog.show();
+  EXPECT_EQ(dialog.windowTitle(), "ACMコーデックの変更");
+  EXPECT_EQ(dialog.Button1->text(), "Fraunhofer IIS MPEG Audio Layer-3 ACM codec professional に変更");
+  EXPECT_EQ(dialog.Button2->text(), "Fraunhofer IIS MPEG Audio Layer-3 ACM codec advance に変更");
+  EXPECT_EQ(dialog.LabelNote->text(), "* レジストリに変更を加えます。注意して操作を行ってください。");
+  EXPECT_FALSE(dialog.Button1->isEnabled());
+  EXPECT_FALSE(dialog.Button2->isEnabled());
+  dialog.ButtonOK->click();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+}  // namespace
