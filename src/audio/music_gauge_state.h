@@ -29,6 +29,11 @@ class TMusicGaugeState {
   // One tick of the gauge's timer. True when the held peak just expired and
   // the gauge must be redrawn without its peak line.
   bool Tick();
+  // Forgets the held peak (after the gauge has been set up).
+  void ResetPeak() {
+    FPeak = 0.0;
+    FPPTime = 0;
+  }
 
   // Pixel rows for a control of height h, counted from the top (y = h is the bottom).
   static int Row(int h, double fromBottom);
