@@ -3,10 +3,18 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <QApplication>
+#include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
 #include "audio/fft_procs.h"
+#include "audio/meter_tick.h"
+#include "audio/ui/form_graph.h"
+#include "audio/ui/gauge_presets.h"
+#include "audio/ui/meter_board.h"
+#include "audio/ui/music_gauge.h"
 
 namespace {
 
@@ -69,6 +77,50 @@ void BM_FftwEstimateInterleaved4096(benchmark::State& state) {
 }
 BENCHMARK(BM_FftwEstimateInterleaved4096);
 
+// One meter tick on a shown scope page with all three views on, from two
+// queued capture blocks to the drawn canvases and main meters.
+void BM_MeterTickAllViews(benchmark::State& state) {
+  TFormGraph graph;
+  graph.resize(720, 520);
+  graph.show();
+  TMusicGauge g1, g2;
+  SetupMainMeter(&g1);
+  SetupMainMeter(&g2);
+  g1.resize(16, 300);
+  g2.resize(16, 300);
+  g1.show();
+  g2.show();
+  QApplication::processEvents();
+  TMeterBoard board;
+  board.FormGraph = &graph;
+  board.MusicGauge1 = &g1;
+  board.MusicGauge2 = &g2;
+  QByteArray block(17640, '\0');
+  for (int i = 0; i < 4410; ++i) {
+    const double t = i / 44100.0;
+    const int16_t l = static_cast<int16_t>(14000 * std::sin(2 * M_PI * 440 * t) + 6000 * std::sin(2 * M_PI * 3000 * t));
+    const int16_t r = static_cast<int16_t>(14000 * std::cos(2 * M_PI * 440 * t));
+    std::memcpy(block.data() + 4 * i, &l, 2);
+    std::memcpy(block.data() + 4 * i + 2, &r, 2);
+  }
+  TMeterTick tick;
+  TMeterQueue queue;
+  for (auto _ : state) {
+    queue.Append(block);
+    queue.Append(block);
+    if (!tick.Timer1Timer(queue, {}, board)) state.SkipWithError("tick skipped");
+    queue.Clear();
+  }
+}
+BENCHMARK(BM_MeterTickAllViews)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
