@@ -12,12 +12,13 @@
 
 namespace {
 
-QApplication& App() {
+// Created once and never destroyed: tearing Qt down among the static
+// destructors at exit crashes.
+void App() {
   static int argc = 1;
   static char arg0[] = "dialog_controller_test";
   static char* argv[] = {arg0, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  if (!qApp) new QApplication(argc, argv);
 }
 
 // The General page's master volume bar and mute button, as the controller sees them.

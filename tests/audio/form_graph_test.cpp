@@ -17,12 +17,13 @@
 
 namespace {
 
-QApplication& App() {
+// Created once and never destroyed: tearing Qt down among the static
+// destructors at exit crashes.
+void App() {
   static int argc = 1;
   static char arg0[] = "form_graph_test";
   static char* argv[] = {arg0, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  if (!qApp) new QApplication(argc, argv);
 }
 
 // 440 Hz and 3 kHz; the right channel's 440 Hz is a quarter period ahead, so
