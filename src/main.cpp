@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/console_dialog_service.h"
 #include "app/on_air_control.h"
+#include "app/termination_signals.h"
 #include "app/ui/form1.h"
 #include "app/ui/tavirel_application.h"
 
@@ -58,6 +59,13 @@ int main(int argc, char** argv) {
   } else {
     window.show();
   }
+
+  // SIGTERM/SIGINT close the window in order, as if closing had been confirmed.
+  TTerminationSignals termination;
+  QObject::connect(&termination, &TTerminationSignals::Requested, &window, [&] {
+    window.CloseConfirmed();
+    app.quit();
+  });
 
   bool started = false;
   if (options.start) {

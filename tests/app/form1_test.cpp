@@ -41,6 +41,7 @@ TEST_F(Form1Test, OnAirLocksTheSettingsAndStopRestoresThem) {
   RawListener server;
   ASSERT_TRUE(server.Start());
   TFormGeneral* g = form->FormGeneral;
+  g->EditServer->setEditText("127.0.0.1");  // the stored default is the relay server
   g->SpinPort->setValue(server.Port());
   g->PropGrid1->SetValue("Mount", "live");
   g->PropGrid1->SetValue("Title", "ひるの放送");
@@ -81,6 +82,7 @@ TEST_F(Form1Test, OnAirLocksTheSettingsAndStopRestoresThem) {
 TEST_F(Form1Test, LostServerGoesThroughTheErrorHandlerOnce) {
   RawListener server;
   ASSERT_TRUE(server.Start());
+  form->FormGeneral->EditServer->setEditText("127.0.0.1");
   form->FormGeneral->SpinPort->setValue(server.Port());
   form->FormGeneral->PropGrid1->SetValue("Mount", "/live");
   form->BitStartClick();

@@ -22,6 +22,7 @@
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <sys/resource.h>
@@ -29,6 +30,10 @@
 #include "app/app_error.h"
 #include "app/encoder_engine.h"
 #include "app/on_air_control.h"
+#include "app/settings_store.h"
+#include "app/startup_listener.h"
+#include "platform/service_hosts.h"
+#include "ui/server_list.h"
 #include "app/thread_syncs.h"
 #include "app/ui/error_dialog.h"
 #include "audio/audio_system.h"
@@ -76,6 +81,20 @@ TForm1::TForm1(const QString& programDir, std::unique_ptr<TDialogService> dialog
   CreateEncoder();
   StartAudio();
   ShowIdle();
+
+  // Settings, the server list, presets and the update check.
+  SettingsWritable = TSettingsStore::ProbeWritable(ProgramDir);
+  FormGeneral->Setup(ProgramDir, SettingsWritable, [this](const QString& key) { return Messages.Text(key); });
+  FormGeneral->SetServerList(TServerList::Load(QDir(ProgramDir).filePath(QStringLiteral("Servers.ini"))));
+  LoadSettings();
+  IdTCPDummyServer = new TStartupListener(TStartupListener::kPort, this);
+  KThdComp3 = new TUpdateChecker(this);
+  UpdateUrl = QUrl(QString::fromLatin1(hosts::kUpdateVersionUrl));
+  connect(KThdComp3, &TUpdateChecker::Found, this, &TForm1::UpdateCheckFound);
+  connect(KThdComp3, &TUpdateChecker::Failed, this, [this] { VerSameShow = false; });
+  VerSameShow = false;
+  if (IsBetaVersion(QString::fromLatin1(kProgramVersionText))) NotVerCheck = true;
+  if (!NotVerCheck) QTimer::singleShot(0, this, [this] { StartUpdateCheck(false); });
 }
 
 TForm1::~TForm1() {
@@ -248,13 +267,15 @@ void TForm1::CreateMenus() {
   QMenu* gadget = menuBar()->addMenu(QStringLiteral("ガジェット(&G)"));
   gadget->addAction(QStringLiteral("ハンドコントローラ(&H)..."))->setObjectName(QStringLiteral("MenuGadgetHand"));
   gadget->addAction(QStringLiteral("一言メッセージ(&M)..."))->setObjectName(QStringLiteral("MenuGadgetMessage"));
-  gadget->addAction(QStringLiteral("フォント変更(&F)..."))->setObjectName(QStringLiteral("MenuGadgetFont"));
+  gadget->addAction(QStringLiteral("フォント変更(&F)..."), this, &TForm1::ChangeFont)
+      ->setObjectName(QStringLiteral("MenuGadgetFont"));
   QMenu* data = menuBar()->addMenu(QStringLiteral("データ(&D)"));
   data->addAction(QStringLiteral("データフローダイアグラム(&D)..."))->setObjectName(QStringLiteral("MenuDataFlow"));
   QMenu* help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
   help->addAction(QStringLiteral("ヘルプ(&H)..."))->setObjectName(QStringLiteral("MenuHelpHelp"));
   help->addAction(QStringLiteral("エンコーダエンジンについて(&E)..."))->setObjectName(QStringLiteral("MenuHelpEncoder"));
-  help->addAction(QStringLiteral("バージョンアップの確認(&C)..."))->setObjectName(QStringLiteral("MenuHelpUpdate"));
+  help->addAction(QStringLiteral("バージョンアップの確認(&C)..."), this, [this] { StartUpdateCheck(true); })
+      ->setObjectName(QStringLiteral("MenuHelpUpdate"));
   help->addAction(QStringLiteral("バージョン情報(&V)..."))->setObjectName(QStringLiteral("V1"));
 }
 
@@ -382,7 +403,16 @@ void TForm1::EnableControls(bool e) {
 void TForm1::SetStatusText(const QString& text) { LabelStatus->setText(text); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (ConfirmClose) {
+  if (FShutdownDone) {
+    event->accept();
+    return;
+  }
+  if (FCloseConfirmed) {
+    if (OnAir->Connected()) {
+      OnAir->ManualDisconnect = true;
+      BitFinalClick();
+    }
+  } else if (ConfirmClose) {
     if (!Dialogs->AskYesNo(Msg("MSG_CONFIRM_EXIT"), Msg("MSG_CONFIRM"), TDialogService::TIcon::Question)) {
       event->ignore();
       return;
@@ -398,6 +428,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     BitFinalClick();
   }
   event->accept();
+  SaveSettings();
   Shutdown();
   if (TrayIcon1) TrayIcon1->hide();
 }

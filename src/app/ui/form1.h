@@ -6,13 +6,16 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QUrl>
 #include <memory>
 
 #include "app/dialog_service.h"
 #include "app/encoder_seam.h"
 #include "app/message_table.h"
 #include "app/on_air_view.h"
+#include "app/settings_binder.h"
 #include "app/sink_state.h"
+#include "app/update_check.h"
 #include "app/ui/form1_pages.h"
 #include "encode/sink_port.h"
 
@@ -31,6 +34,8 @@ class QVBoxLayout;
 class TEncoderEngine;
 class TErrorDialog;
 class TOnAirControl;
+class TStartupListener;
+class TUpdateChecker;
 class TAudioSystem;
 class TLiveMuteMirror;
 class TPauseKeyFilter;
@@ -140,12 +145,39 @@ class TForm1 : public QMainWindow, public TOnAirView {
   QAction* MenuVersion;
   QAction* MenuExit;
 
+  // Settings ("settings.ini"): read once at start, written once at close when
+  // the start-up probe found the program directory writable.
+  void LoadSettings();
+  void SaveSettings();
+  bool SettingsWritable = false;
+
+  // Start-up listener (first show until the delayed start-up step) and the
+  // second start-up phase.
+  void FormShowed();
+  TStartupListener* IdTCPDummyServer = nullptr;
+
+  // Update check: automatic at start unless turned off or a beta version;
+  // "バージョンアップの確認(&C)..." runs it on request.
+  void StartUpdateCheck(bool requestedByUser);
+  bool NotVerCheck = false;
+  bool VerSameShow = false;
+  QUrl UpdateUrl;
+  TUpdateChecker* KThdComp3 = nullptr;
+
+  // "フォント変更(&F)...": the chosen font for every window.
+  void ChangeFont();
+  void ApplyFontText(const QString& text);
+
+  // SIGTERM/SIGINT: close as if the user had answered Yes to every question.
+  void CloseConfirmed();
+
  signals:
   // EnableControls ran; pages not known to this window (Stream page) lock or
   // unlock their own controls.
   void ControlsEnabled(bool enable);
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -161,5 +193,11 @@ class TForm1 : public QMainWindow, public TOnAirView {
   void StopAudio();
 
   bool FShutdownDone = false;
+  void BindSettings();
+  void UpdateCheckFound(const TVersionFile& file);
+  TSettingsBinder FSettings;
+  QString FFontText;
+  bool FShownOnce = false;
+  bool FCloseConfirmed = false;
   std::shared_ptr<TPcmSink> FMasterSignalSink;
 };

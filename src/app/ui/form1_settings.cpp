@@ -1,0 +1,247 @@
+// The main window's settings, start-up listener, update check, font change and
+// confirmed close.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app/font_record.h"
+#include "app/settings_store.h"
+#include "app/startup_listener.h"
+#include "app/ui/form1.h"
+#include "platform/service_hosts.h"
+#include "ui/prop_grid.h"
+#include "ui/radio_group.h"
+
+namespace {
+
+// A stored text selects the entry with exactly that text; no match, no selection.
+void SelectText(QComboBox* box, const QString& text) { box->setCurrentIndex(box->findText(text, Qt::MatchExactly)); }
+
+}  // namespace
+
+void TForm1::BindSettings() {
+  TSettingsBinder& b = FSettings;
+  const auto text = [&b](const char* id, QLineEdit* edit) {
+    b.Bind(QString::fromLatin1(id), [edit] { return QVariant(edit->text()); },
+           [edit](const QVariant& v) { edit->setText(v.toString()); });
+  };
+  const auto check = [&b](const char* id, QAbstractButton* button) {
+    b.Bind(QString::fromLatin1(id), [button] { return QVariant(button->isChecked()); },
+           [button](const QVariant& v) { button->setChecked(v.toBool()); });
+  };
+  const auto slider = [&b](const QString& id, QAbstractSlider* bar) {
+    b.Bind(id, [bar] { return QVariant(bar->value()); }, [bar](const QVariant& v) { bar->setValue(v.toInt()); });
+  };
+  const auto grid = [&b](const char* section, TPropGrid* g, const char* name) {
+    const QString item = QString::fromLatin1(name);
+    b.Bind(QString::fromLatin1(section) + QLatin1Char('/') + item, [g, item] { return QVariant(g->Value(item)); },
+           [g, item](const QVariant& v) { g->SetValue(item, v.toString()); });
+  };
+  const auto field = [&b](const char* id, QString* value) {
+    b.Bind(QString::fromLatin1(id), [value] { return QVariant(*value); },
+           [value](const QVariant& v) { *value = v.toString(); });
+  };
+
+  // General page.
+  TFormGeneral* g = FormGeneral;
+  b.Bind("Server/Server", [g] { return QVariant(g->EditServer->currentText()); },
+         [g](const QVariant& v) { g->EditServer->setEditText(v.toString()); });
+  b.Bind("Server/Port", [g] { return QVariant(g->SpinPort->value()); },
+         [g](const QVariant& v) { g->SpinPort->setValue(v.toInt()); });
+  b.Bind("Server/Type", [g] { return QVariant(g->GroupRadioType->ItemIndex()); },
+         [g](const QVariant& v) { g->GroupRadioType->SetItemIndex(v.toInt()); });
+  text("Server/Password", g->EditPassword);
+  slider("MasterVolume/Level", g->MasterVolumeTrack);
+  check("MasterVolume/Mute", g->SpeedMasterMute);
+  for (const char* item : {"Title", "Genre", "Explain", "URL", "Mount"}) grid("Program", g->PropGrid1, item);
+  for (const char* item : {"DJ", "Charset", "ICQ", "AIM", "IRC"}) grid("Program", g->PropGrid2, item);
+  check("Program/Public", g->CheckPublicServer);
+  field("Twitter/EncryptedAccessToken", &g->TwAccessToken);
+  field("Twitter/EncryptedAccessTokenSecret", &g->TwAccessTokenSecret);
+  field("Twitter/UserID", &g->TwUserID);
+  field("Twitter/ScreenName", &g->TwScreenName);
+  b.Bind("Twitter/LoginDate", [g] { return QVariant(g->TwLoginDateTime); },
+         [g](const QVariant& v) { g->TwLoginDateTime = v.toDateTime(); });
+  field("Twitter/TokenFingerPrint", &g->TwTokenHash);
+  TTwOptions* tw = &g->TwOptions;
+  b.Bind("Twitter/Opt.AutoTweetOnStart", [tw] { return QVariant(tw->AutoTweetOnStart); },
+         [tw](const QVariant& v) { tw->AutoTweetOnStart = v.toBool(); });
+  b.Bind("Twitter/Opt.ConfirmBeforePost", [tw] { return QVariant(tw->ConfirmBeforePost); },
+         [tw](const QVariant& v) { tw->ConfirmBeforePost = v.toBool(); });
+  b.Bind("Twitter/Opt.LadioTweetType", [tw] { return QVariant(tw->LadioTweetType); },
+         [tw](const QVariant& v) { tw->LadioTweetType = v.toInt(); });
+  b.Bind("Twitter/Opt.TweetDelay", [tw] { return QVariant(tw->TweetDelay); },
+         [tw](const QVariant& v) { tw->TweetDelay = v.toInt(); });
+  field("Twitter/Opt.Tweet_Template", &tw->Tweet_Template);
+
+  // Advance page volumes.
+  slider("Mixing/LiveNew", FormAdvance->VolumeLive);
+  slider("Mixing/PlayerNew", FormAdvance->VolumePlayer);
+  slider("Mixing/SkypeNew", FormAdvance->VolumeSkype);
+  slider("Mixing/VMixNew", FormAdvance->VolumeVMix);
+
+  // Stream page.
+  TFormStream* st = FormStream;
+  check("Stream/UseMP3", st->EncType1);
+  check("Stream/UseOgg", st->EncType2);
+  check("Stream/UseAAC", st->EncType3);
+  check("Stream/MP3UseACM", st->SpeedACM);
+  check("Stream/MP3UseLame", st->SpeedLame);
+  check("Stream/MP3UseGogo", st->SpeedGogo);
+  check("Stream/WriteWave", st->CheckSaveStreamWave);
+  check("Stream/WriteEncoded", st->CheckSaveStreamMP3);
+  text("Stream/WriteFolder", st->EditSaveStream);
+  b.Bind("MP3Encode/Channel", [st] { return QVariant(st->EncodeChannel->currentIndex()); },
+         [st](const QVariant& v) { st->EncodeChannel->setCurrentIndex(v.toInt()); });
+  b.Bind("MP3Encode/Bitrate", [st] { return QVariant(st->EncodeBrate->currentText()); },
+         [st](const QVariant& v) { SelectText(st->EncodeBrate, v.toString()); });
+  b.Bind("MP3Encode/SampleRate", [st] { return QVariant(st->EncodeSRate->currentText()); },
+         [st](const QVariant& v) { SelectText(st->EncodeSRate, v.toString()); });
+  check("MP3Encode/Phy", st->EncodeUsePsyAnalize);
+  check("MP3Encode/LPF", st->EncodeUseLPF);
+  slider("OggEncode/Quality", st->TrackQuality);
+  b.Bind("AACEncode/Bitrate", [st] { return QVariant(st->ComboAACBit->currentText()); },
+         [st](const QVariant& v) { SelectText(st->ComboAACBit, v.toString()); });
+  b.Bind("AACEncode/Type", [st] { return QVariant(st->ComboAACType->currentIndex()); },
+         [st](const QVariant& v) { st->ComboAACType->setCurrentIndex(v.toInt()); });
+
+  // Live effect page.
+  check("LiveSettings/Mute", FormEffect->SpeedLiveMute);
+  slider("LiveSettings/LiveLevel", FormEffect->PreScrollBar);
+  check("LiveSettings/UseEq", FormEffect->CheckUseEq);
+  for (int band = 0; band < 10; ++band)
+    slider(QStringLiteral("LiveEq/%1").arg(band + 1), FormEffect->EqScrollBar[band]);
+
+  // Main window.
+  b.Bind("ETC/NotVerCheck", [this] { return QVariant(NotVerCheck); },
+         [this](const QVariant& v) { NotVerCheck = v.toBool(); });
+  b.Bind("ETC/Device", [this] { return QVariant(DevCombo->currentText()); },
+         [this](const QVariant& v) { SelectText(DevCombo, v.toString()); });
+  b.Bind("ETC/Font", [this] { return QVariant(FFontText); }, [this](const QVariant& v) { FFontText = v.toString(); });
+}
+
+void TForm1::LoadSettings() {
+  BindSettings();
+  const TSettingsStore store(ProgramDir, SettingsWritable);
+  const TSettingsValues runtime = {
+      {QStringLiteral("Stream/MP3UseACM"), FormStream->SpeedACM->isEnabled()},
+      {QStringLiteral("Stream/MP3UseLame"), FormStream->SpeedLame->isEnabled()},
+      {QStringLiteral("Stream/MP3UseGogo"), FormStream->SpeedGogo->isEnabled()},
+      {QStringLiteral("ETC/Device"), DevCombo->currentText()},
+      {QStringLiteral("Twitter/Opt.Tweet_Template"), Msg("MSG_TWEETTEMPLATE")},
+  };
+  FSettings.Apply(store.Load(runtime));
+  if (DevCombo->currentIndex() < 0 && DevCombo->count() > 0) DevCombo->setCurrentIndex(0);
+  // A stored engine that is missing here cannot stay chosen.
+  for (QToolButton* engine : {FormStream->SpeedACM, FormStream->SpeedLame, FormStream->SpeedGogo})
+    if (!engine->isEnabled()) engine->setChecked(false);
+  // The handlers that follow a loaded value.
+  FormGeneral->MasterVolumeTrackChange(FormGeneral->MasterVolumeTrack->value());
+  FormGeneral->PropGrid2ValueChanged(QStringLiteral("DJ"));
+  FormGeneral->SpeedMasterMuteClick();
+  FormAdvance->VolumeLiveChange();
+  FormAdvance->VolumePlayerChange();
+  FormAdvance->VolumeSkypeChange();
+  FormAdvance->VolumeVMixChange();
+  FormEffect->PreScrollBarChange();
+  FormEffect->SpeedLiveMuteClick();
+  FormEffect->CheckUseEqClick();
+  if (FormStream->SpeedGogo->isChecked()) FormStream->SpeedGogoClick();
+  else if (FormStream->SpeedLame->isChecked()) FormStream->SpeedLameClick();
+  else if (FormStream->SpeedACM->isChecked()) FormStream->SpeedACMClick();
+  ApplyFontText(FFontText);
+  if (const auto placement = store.LoadFormPlacement()) {
+    setGeometry(placement->left, placement->top, placement->right - placement->left,
+                placement->bottom - placement->top);
+    if (placement->maximized) setWindowState(windowState() | Qt::WindowMaximized);
+  }
+}
+
+void TForm1::SaveSettings() {
+  if (!SettingsWritable) return;
+  const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
+  const TFormPlacement placement{r.left(), r.top(), r.left() + r.width(), r.top() + r.height(), isMaximized()};
+  TSettingsStore(ProgramDir, SettingsWritable).Save(FSettings.Collect(), placement);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (FShownOnce) return;
+  FShownOnce = true;
+  if (IdTCPDummyServer) IdTCPDummyServer->Activate();
+  QTimer::singleShot(0, this, &TForm1::FormShowed);
+}
+
+void TForm1::FormShowed() {
+  if (IdTCPDummyServer) IdTCPDummyServer->Deactivate();
+  raise();
+  activateWindow();
+}
+
+void TForm1::StartUpdateCheck(bool requestedByUser) {
+  if (requestedByUser) VerSameShow = true;
+  if (KThdComp3 && UpdateUrl.isValid()) KThdComp3->Start(UpdateUrl);
+}
+
+void TForm1::UpdateCheckFound(const TVersionFile& file) {
+  if (CompareVersions(file.version, QString::fromLatin1(kProgramVersionText)) == TUpdateVerdict::NotNewer) {
+    if (VerSameShow) Dialogs->ShowBox(Msg("MSG_NOTNEW"), Msg("MSG_NOTIFY"), TDialogService::TIcon::Information);
+    VerSameShow = false;
+    return;
+  }
+  VerSameShow = false;
+  if (!isVisible()) return;  // nobody to ask
+  const auto answer = QMessageBox::information(
+      this, Msg("MSG_NOTIFY"), NewVersionText([this](const QString& k) { return Messages.Text(k); }, file),
+      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  if (answer == QMessageBox::Yes) QDesktopServices::openUrl(QUrl(QString::fromLatin1(hosts::kDownloadPageUrl)));
+  else if (answer == QMessageBox::No) NotVerCheck = false;
+  else NotVerCheck = true;
+}
+
+void TForm1::ApplyFontText(const QString& text) {
+  const auto record = TFontRecord::FromText(text);
+  if (!record) return;
+  QFont font(record->name, record->size);
+  font.setBold(record->style & TFontRecord::Bold);
+  font.setItalic(record->style & TFontRecord::Italic);
+  font.setUnderline(record->style & TFontRecord::Underline);
+  font.setStrikeOut(record->style & TFontRecord::StrikeOut);
+  QApplication::setFont(font);
+  for (QWidget* w : QApplication::topLevelWidgets()) w->setFont(font);
+  for (QWidget* w : {static_cast<QWidget*>(FormGeneral->PropGrid1), static_cast<QWidget*>(FormGeneral->PropGrid2)})
+    w->setFont(font);
+  FFontText = text;
+  update();
+}
+
+void TForm1::ChangeFont() {
+  bool ok = false;
+  const QFont chosen = QFontDialog::getFont(&ok, font(), this);
+  if (!ok) return;
+  TFontRecord record;
+  record.name = chosen.family();
+  record.size = chosen.pointSize() > 0 ? chosen.pointSize() : 9;
+  record.height = -chosen.pixelSize();
+  record.style = (chosen.bold() ? TFontRecord::Bold : 0) | (chosen.italic() ? TFontRecord::Italic : 0) |
+                 (chosen.underline() ? TFontRecord::Underline : 0) |
+                 (chosen.strikeOut() ? TFontRecord::StrikeOut : 0);
+  ApplyFontText(record.ToText());
+}
+
+void TForm1::CloseConfirmed() {
+  FCloseConfirmed = true;
+  close();
+}

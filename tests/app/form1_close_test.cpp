@@ -1,0 +1,131 @@
+// Closing the main window: the questions asked, the broadcast ended, the
+// settings written, and everything read back at the next start.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include "app/on_air_control.h"
+#include "app/ui/form1.h"
+#include "on_air_fixture.h"
+#include "platform/mem_ini_file.h"
+#include "support/raw_listener.h"
+#include "ui/prop_grid.h"
+
+namespace {
+
+class Form1CloseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    // A private program directory with the shipped data files.
+    for (const char* name : {"Messages.ini", "MountDictionary.ini", "Servers.ini", "Genre.ini", "Empty.ini"})
+      QFile::copy(QDir(testenv::ProgramDir()).filePath(name), dir.filePath(name));
+  }
+  std::unique_ptr<TForm1> Open() {
+    auto d = std::make_unique<ScriptedDialogs>();
+    dialogs = d.get();
+    return std::make_unique<TForm1>(dir.path(), std::move(d));
+  }
+  QTemporaryDir dir;
+  ScriptedDialogs* dialogs = nullptr;
+};
+
+TEST_F(Form1CloseTest, SettingsSurviveARestart) {
+  {
+    auto form = Open();
+    ASSERT_TRUE(form->SettingsWritable);
+    TFormGeneral* g = form->FormGeneral;
+    g->EditServer->setEditText("radio.example.jp");
+    g->SpinPort->setValue(8010);
+    g->PropGrid1->SetValue("Title", QStringLiteral("深夜の放送"));
+    g->PropGrid2->SetValue("DJ", QStringLiteral("ほし#key"));
+    g->MasterVolumeValueChange("6");
+    g->CheckPublicServer->setChecked(false);
+    g->TwAccessToken = "token";
+    form->FormAdvance->VolumeLive->setValue(-700);
+    form->ConfirmClose = false;
+    EXPECT_TRUE(form->close());
+  }
+  EXPECT_TRUE(QFile::exists(dir.filePath("settings.ini")));
+  EXPECT_NE(TMemIniFile(dir.filePath("settings.ini")).ReadString("Twitter", "EncryptedAccessToken", {}), "token");
+
+  auto form = Open();
+  TFormGeneral* g = form->FormGeneral;
+  EXPECT_EQ(g->EditServer->currentText(), "radio.example.jp");
+  EXPECT_EQ(g->SpinPort->value(), 8010);
+  EXPECT_EQ(g->PropGrid1->Value("Title"), QStringLiteral("深夜の放送"));
+  EXPECT_TRUE(g->PropGrid2->Value("DJView").startsWith(QStringLiteral("ほし◆")));
+  EXPECT_EQ(g->MasterVolumeValue->text(), "6");
+  EXPECT_FALSE(g->CheckPublicServer->isChecked());
+  EXPECT_EQ(g->TwAccessToken, "token");
+  EXPECT_EQ(form->FormAdvance->VolumeLive->value(), -700);
+}
+
+TEST_F(Form1CloseTest, NothingIsWrittenWithoutTheProbeFile) {
+  QFile::remove(dir.filePath("Empty.ini"));
+  auto form = Open();
+  EXPECT_FALSE(form->SettingsWritable);
+  form->ConfirmClose = false;
+  EXPECT_TRUE(form->close());
+  EXPECT_FALSE(QFile::exists(dir.filePath("settings.ini")));
+}
+
+TEST_F(Form1CloseTest, ClosingOnAir) {
+  RawListener server;
+  ASSERT_TRUE(server.Start());
+  auto form = Open();
+  form->FormGeneral->EditServer->setEditText("127.0.0.1");
+  form->FormGeneral->SpinPort->setValue(server.Port());
+  form->FormGeneral->PropGrid1->SetValue("Mount", "live");
+  form->show();
+  form->BitStartClick();
+  ASSERT_TRUE(form->OnAir->Connected()) << dialogs->Errors.join("; ").toStdString();
+
+  // "No" to the first question, then "Yes" and "No": both keep everything running.
+  for (std::deque<bool> answers : {std::deque<bool>{false}, std::deque<bool>{true, false}}) {
+    dialogs->Answers = answers;
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->OnAir->Connected());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_NE(form->Sink(), nullptr);
+  }
+  EXPECT_FALSE(QFile::exists(dir.filePath("settings.ini")));
+
+  // "Yes" twice: the broadcast ends, the settings are written, the sink drains.
+  dialogs->Answers = {true, true};
+  form->FormGeneral->PropGrid1->SetValue("Title", "last");
+  QElapsedTimer took;
+  took.start();
+  EXPECT_TRUE(form->close());
+  EXPECT_LT(took.elapsed(), 10000);
+  EXPECT_FALSE(form->OnAir->Connected());
+  EXPECT_TRUE(form->OnAir->ManualDisconnect);
+  EXPECT_EQ(form->Sink(), nullptr);
+  EXPECT_EQ(TMemIniFile(dir.filePath("settings.ini")).ReadString("Program", "Title", {}), "last");
+  EXPECT_EQ(dialogs->Questions.size(), 5);
+}
+
+TEST_F(Form1CloseTest, ConfirmedCloseAsksNothing) {
+  RawListener server;
+  ASSERT_TRUE(server.Start());
+  auto form = Open();
+  form->FormGeneral->EditServer->setEditText("127.0.0.1");
+  form->FormGeneral->SpinPort->setValue(server.Port());
+  form->FormGeneral->PropGrid1->SetValue("Mount", "live");
+  form->BitStartClick();
+  ASSERT_TRUE(form->OnAir->Connected());
+  form->CloseConfirmed();  // what SIGTERM and SIGINT do
+  EXPECT_TRUE(dialogs->Questions.isEmpty());
+  EXPECT_FALSE(form->OnAir->Connected());
+  EXPECT_TRUE(QFile::exists(dir.filePath("settings.ini")));
+}
+
+}  // namespace
