@@ -12,10 +12,15 @@
 #include <thread>
 
 #include "audio/audio_system.h"
+#include "audio/engine/file_player.h"
 #include "audio/engine/record_device.h"
 #include "encode/pcm_sink.h"
 #include "encode/sink_port.h"
 #include "support/pulse_daemon.h"
+#include "support/test_env.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
 
 using namespace std::chrono_literals;
 
@@ -185,4 +190,38 @@ TEST(AudioSystem, OutputStreamPlaysOnTheDefaultDevice) {
     heard.wait_for(l, 100ms, [&] { return tone; });
   }
   EXPECT_TRUE(tone);
+}
+
+TEST(AudioSystem, FilePlayerPlaysAFileOnTheOutputDevice) {
+  PulseDaemon pulse;
+  ASSERT_TRUE(pulse.Start()) << pulse.Error().toStdString();
+  QTemporaryDir dir;
+  const QString path = dir.filePath("pad.wav");
+  QProcess p;
+  p.start(testenv::FindProgram("ffmpeg"),
+          {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=2000:sample_rate=48000:duration=4", "-ac", "2", path});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  ASSERT_EQ(p.exitCode(), 0);
+
+  std::mutex lock;
+  std::condition_variable heard;
+  int toneBlocks = 0;
+  TRecordDevice monitor("loop.monitor", [&](const int16_t* s, size_t bytes) {
+    if (std::abs(FrequencyOf(s, bytes / 2) - 2000) < 30 && PeakOf(s, bytes / 2) > 2000) {
+      std::lock_guard l(lock);
+      ++toneBlocks;
+      heard.notify_all();
+    }
+  });
+  std::string error;
+  auto player = TFilePlayer::Open(path.toStdString(), &error);
+  ASSERT_TRUE(player) << error;
+  EXPECT_FALSE(TFilePlayer::Open(dir.filePath("none.mp3").toStdString(), &error));
+  player->Play();
+  EXPECT_TRUE(player->Playing());
+  std::unique_lock l(lock);
+  EXPECT_TRUE(heard.wait_for(l, std::chrono::seconds(6), [&] { return toneBlocks >= 5; }));
+  l.unlock();
+  player->Stop();
+  EXPECT_FALSE(player->Playing());
 }
