@@ -32,6 +32,7 @@ TEncoderEngine::TEncoderEngine(QString programDir, TSinkPort* port, TDialogServi
       FDialogs(dialogs),
       FMessages(messages),
       FChoices(std::move(choices)),
+      FPort(port),
       FRelay(port) {}
 
 TEncoderEngine::~TEncoderEngine() {
@@ -82,6 +83,7 @@ bool TEncoderEngine::Start() {
     FRouter->SetEncoderInput(nullptr);
     FPipe.Stop();
   }
+  FRelay.SetPort(FPort);
   if (CurrentEncode == TCurrentMode::cmACM) {
     if (!FInProcess.Start || !FInProcess.Start()) return false;
     FRouter->SetEncoderInput(FInProcess.Input);
@@ -114,7 +116,10 @@ bool TEncoderEngine::Start() {
 void TEncoderEngine::Stop() {
   FRouter->SetEncoderInput(nullptr);
   FRouter->SetWaveLog(nullptr);
-  if (FPipe.Started()) FPipe.Stop();  // drains: the flushed frames reach the file and the sink
+  // The connection is already closed: what the encoder flushes now belongs in
+  // the save file only, never at the head of the next broadcast's stream.
+  FRelay.SetPort(nullptr);
+  if (FPipe.Started()) FPipe.Stop();
   if (CurrentEncode == TCurrentMode::cmACM && FInProcess.Stop) FInProcess.Stop();
   SwitchPrefilter(0);
 }

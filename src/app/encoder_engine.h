@@ -89,6 +89,7 @@ class TEncoderEngine : public TEncoderSeam {
   std::function<void(double)> FPrefilter;
   std::function<void(const QString&)> FOnEnded;
   TInProcessEncoderHooks FInProcess;
+  TSinkPort* FPort;
 
   TEncodedDataRelay FRelay;
   std::shared_ptr<TMasterSignalRouter> FRouter = std::make_shared<TMasterSignalRouter>();

@@ -100,6 +100,10 @@ TEST(FormStream, MissingEnginesCannotBeChosen) {
   EXPECT_TRUE(page.EncType2->isEnabled());
   EXPECT_FALSE(page.EncType3->isEnabled());
   EXPECT_TRUE(page.EncType1->isChecked()) << "the AAC choice falls back to MP3";
+  page.EncType2->setChecked(true);
+  EXPECT_FALSE(page.EncType1->isChecked()) << "the formats are one choice";
+  EXPECT_FALSE(page.Choices().EncType1);
+  EXPECT_TRUE(page.Choices().EncType2);
   EXPECT_EQ(page.VorbisPanel->text(), "Available");
   EXPECT_EQ(page.VorbisPanel->palette().color(QPalette::Window), QColor::fromRgb(0x00FF00));
   EXPECT_EQ(page.AACPanel->text(), "Not Available");

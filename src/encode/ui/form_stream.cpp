@@ -60,6 +60,12 @@ TFormStream::TFormStream(QWidget* parent) : QWidget(parent, Qt::Tool) {
   EncType1->setAccessibleName(QStringLiteral("MP3"));
   EncType2->setAccessibleName(QStringLiteral("Ogg Vorbis"));
   EncType3->setAccessibleName(QStringLiteral("AAC"));
+  // Each stands in its own row beside its group, so the exclusivity of
+  // siblings does not apply: a button group makes them one choice.
+  FormatGroup = new QButtonGroup(this);
+  FormatGroup->addButton(EncType1);
+  FormatGroup->addButton(EncType2);
+  FormatGroup->addButton(EncType3);
   EncType1->setChecked(true);
 
   auto* left = new QVBoxLayout;

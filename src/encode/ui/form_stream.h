@@ -70,6 +70,7 @@ class TFormStream : public QWidget {
   QRadioButton* EncType1;
   QRadioButton* EncType2;
   QRadioButton* EncType3;
+  QButtonGroup* FormatGroup;
 
   QGroupBox* GroupStreamSave;
   QCheckBox* CheckSaveStreamWave;

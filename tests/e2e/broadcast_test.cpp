@@ -1,0 +1,320 @@
+// Going on air with each encoder: a tone fed into a private PulseAudio source
+// goes through the capture chain and the encoder program to a private Icecast
+// 2, where a listener hears it; the saved files hold what was broadcast.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <array>
+#include <atomic>
+#include <thread>
+
+#include "app/dialog_service.h"
+#include "app/encoder_engine.h"
+#include "app/on_air_control.h"
+#include "app/ui/form1.h"
+#include "audio/audio_system.h"
+#include "encode/ui/form_stream.h"
+#include "support/audio_probe.h"
+#include "support/icecast_server.h"
+#include "support/pulse_daemon.h"
+#include "support/test_env.h"
+#include "ui/form_general.h"
+#include "ui/prop_grid.h"
+
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "e2e";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+bool PumpUntil(const std::function<bool()>& done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+// Answers every question with Yes and remembers what it was shown.
+class ScriptedDialogs : public TDialogService {
+ public:
+  QStringList shown;
+  void ShowMessage(const QString& text) override { shown << text; }
+  bool AskYesNo(const QString& text, const QString&, TIcon) override {
+    shown << text;
+    return true;
+  }
+  void ShowBox(const QString& text, const QString&, TIcon) override { shown << text; }
+  std::optional<QString> InputQuery(const QString&, const QString&, const QString& initial) override {
+    return initial;
+  }
+  void ShowErrorDialog(const QString& text) override { shown << text; }
+};
+
+struct Broadcast {
+  const char* name;
+  std::function<void(TFormStream&)> choose;
+  const char* codec;
+  int sampleRate;
+  int channels;
+  int kbps;          // for how many bytes make three seconds
+  const char* ext;
+};
+
+// One listener on its own thread: the main thread has to keep delivering.
+QByteArray Listen(quint16 port, const QString& mount, int bytes) {
+  QByteArray body;
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    IcecastListener listener;
+    if (listener.Open(port, mount, 5000)) body = listener.ReadAtLeast(bytes, 20000);
+    done = true;
+  });
+  PumpUntil([&] { return done.load(); }, 30000);
+  reader.join();
+  return body;
+}
+
+// Length of the MP3 or ADTS frame whose header starts at p, 0 if none does.
+int FrameLength(const uint8_t* p, size_t left, const QString& codec) {
+  if (left < 7 || p[0] != 0xFF) return 0;
+  if (codec == "aac") {
+    if ((p[1] & 0xF6) != 0xF0) return 0;
+    return ((p[3] & 3) << 11) | (p[4] << 3) | (p[5] >> 5);
+  }
+  if ((p[1] & 0xE0) != 0xE0 || ((p[1] >> 1) & 3) != 1) return 0;  // layer III only
+  static const int kRates[3][3] = {{11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}};
+  static const int kKbps1[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+  static const int kKbps2[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
+  const int version = (p[1] >> 3) & 3;  // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
+  const int rateIndex = (p[2] >> 2) & 3, brIndex = p[2] >> 4;
+  if (version == 1 || rateIndex == 3) return 0;
+  const int rate = version == 3 ? std::array{44100, 48000, 32000}[rateIndex] : kRates[version][rateIndex];
+  const int kbps = version == 3 ? kKbps1[brIndex] : kKbps2[brIndex];
+  if (!kbps || !rate) return 0;
+  return (version == 3 ? 144 : 72) * kbps * 1000 / rate + ((p[2] >> 1) & 1);
+}
+
+// A listener joins the stream at any byte; real players hunt for a run of
+// frames, and so does this before the decoders look at it.
+QByteArray FromFirstFrame(const QByteArray& heard, const QString& codec) {
+  if (codec != "mp3" && codec != "aac") return heard;
+  const auto* d = reinterpret_cast<const uint8_t*>(heard.constData());
+  const size_t n = static_cast<size_t>(heard.size());
+  for (size_t i = 0; i + 7 < n; ++i) {
+    size_t at = i;
+    int chained = 0;
+    while (chained < 4 && at + 7 < n) {
+      const int len = FrameLength(d + at, n - at, codec);
+      if (len < 7) break;
+      at += static_cast<size_t>(len);
+      ++chained;
+    }
+    if (chained == 4) return heard.mid(static_cast<qsizetype>(i));
+  }
+  return {};
+}
+
+QString SaveTo(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+  const QString path = dir.filePath(name);
+  QFile f(path);
+  f.open(QIODevice::WriteOnly);
+  f.write(bytes);
+  return path;
+}
+
+class Broadcasting : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    ASSERT_TRUE(pulse.Start()) << pulse.Error().toStdString();
+    ASSERT_TRUE(icecast.Start()) << icecast.Error().toStdString();
+    OpenWindow(testenv::ProgramDir());
+  }
+  void OpenWindow(const QString& programDir) {
+    if (window) {
+      window->Shutdown();
+      window.reset();
+    }
+    auto scripted = std::make_unique<ScriptedDialogs>();
+    dialogs = scripted.get();
+    window = std::make_unique<TForm1>(programDir, std::move(scripted));
+    window->ConfirmClose = false;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          return window->Audio->Recording() &&
+                 window->Audio->Recording()->CurrentState() == TRecordDevice::State::Capturing;
+        },
+        5000));
+    if (!feeding) pulse.StartFeeding("mic", PulseDaemon::Tone(1000, 0.5));
+    feeding = true;
+    TFormGeneral* g = window->FormGeneral;
+    g->EditServer->setEditText("127.0.0.1");
+    g->SpinPort->setValue(icecast.Port());
+    g->EditPassword->setText(icecast.SourcePassword);
+    g->PropGrid1->SetValue("Title", "テスト/放送");
+    TFormStream* s = window->FormStream;
+    s->CheckSaveStreamWave->setChecked(true);
+    s->CheckSaveStreamMP3->setChecked(true);
+    s->EditSaveStream->setText(saves.path());
+  }
+  void TearDown() override {
+    if (window) {
+      if (window->OnAir->Connected()) window->BitFinalClick();
+      window->Shutdown();
+      window.reset();
+    }
+  }
+
+  QString SavedFile(const QString& suffix) const {
+    const QStringList found = QDir(saves.path()).entryList({"*" + suffix}, QDir::Files, QDir::Time);
+    return found.isEmpty() ? QString() : saves.filePath(found.first());
+  }
+  void ClearSaves() {
+    for (const QString& f : QDir(saves.path()).entryList(QDir::Files)) QFile::remove(saves.filePath(f));
+  }
+
+  PulseDaemon pulse;
+  IcecastServer icecast;
+  QTemporaryDir saves;
+  QTemporaryDir listened;
+  ScriptedDialogs* dialogs = nullptr;
+  bool feeding = false;
+  std::unique_ptr<TForm1> window;
+};
+
+}  // namespace
+
+TEST_F(Broadcasting, EachEncoderIsHeardByAListenerAndSavedWhole) {
+  const Broadcast cases[] = {
+      {"lame", [](TFormStream& s) {
+         s.EncType1->setChecked(true);
+         s.SpeedLame->click();
+         s.EncodeChannel->setCurrentIndex(1);
+         s.EncodeSRate->setCurrentText("44100");
+         s.EncodeBrate->setCurrentText("128");
+       }, "mp3", 44100, 2, 128, ".mp3"},
+      {"gogo", [](TFormStream& s) {
+         s.EncType1->setChecked(true);
+         s.SpeedGogo->click();
+         s.EncodeChannel->setCurrentIndex(0);
+         s.EncodeSRate->setCurrentText("22050");
+         s.EncodeBrate->setCurrentText("48");
+       }, "mp3", 22050, 1, 48, ".mp3"},
+      {"ogg", [](TFormStream& s) {
+         s.EncType2->setChecked(true);
+         s.TrackQuality->setValue(30);
+       }, "vorbis", 44100, 2, 112, ".ogg"},
+      {"aac", [](TFormStream& s) {
+         s.EncType3->setChecked(true);
+         s.ComboAACBit->setCurrentText("64");
+         s.ComboAACType->setCurrentText("LC");
+       }, "aac", 44100, 2, 64, ".aac"},
+  };
+  for (const Broadcast& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearSaves();
+    const QString mount = QString("/e2e-%1").arg(c.name);
+    window->FormGeneral->PropGrid1->SetValue("Mount", mount);
+    c.choose(*window->FormStream);
+    window->BitStartClick();
+    ASSERT_TRUE(window->OnAir->Connected()) << dialogs->shown.join('\n').toStdString();
+    // An Ogg stream goes to the mount with ".ogg".
+    const QString sentTo = window->FormGeneral->PropGrid1->Value("Mount");
+    ASSERT_TRUE(PumpUntil([&] { return icecast.SourceStatus(sentTo).has_value(); }, 5000)) << sentTo.toStdString();
+
+    const QByteArray heard = Listen(icecast.Port(), sentTo, c.kbps * 1000 / 8 * 3);
+    window->BitFinalClick();
+    ASSERT_FALSE(window->OnAir->Connected());
+    const uint64_t produced = window->Encoder->Pipe().OutputBytes();
+
+    const QString heardPath = SaveTo(listened, QString("%1%2").arg(c.name, c.ext), FromFirstFrame(heard, c.codec));
+    const auto info = audioprobe::Probe(heardPath);
+    EXPECT_EQ(info.value("codec_name"), c.codec);
+    EXPECT_EQ(info.value("sample_rate").toInt(), c.sampleRate);
+    EXPECT_EQ(info.value("channels").toInt(), c.channels);
+    EXPECT_NEAR(audioprobe::ToneFrequency(audioprobe::DecodeMono(heardPath)), 1000.0, 5.0);
+
+    const QString encoded = SavedFile(c.ext);
+    ASSERT_FALSE(encoded.isEmpty());
+    EXPECT_TRUE(QFileInfo(encoded).fileName().startsWith("テスト／放送 ("));
+    EXPECT_EQ(static_cast<uint64_t>(QFileInfo(encoded).size()), produced);
+    const auto saved = audioprobe::Probe(encoded);
+    EXPECT_EQ(saved.value("channels").toInt(), c.channels);
+    EXPECT_EQ(saved.value("sample_rate").toInt(), c.sampleRate);
+    EXPECT_NEAR(audioprobe::ToneFrequency(audioprobe::DecodeMono(encoded)), 1000.0, 5.0);
+
+    const QString wave = SavedFile(".wav");
+    ASSERT_FALSE(wave.isEmpty());
+    const qint64 waveSize = QFileInfo(wave).size();
+    EXPECT_GT(waveSize, 44 + 176400);
+    EXPECT_EQ((waveSize - 44) % 4, 0);
+    EXPECT_EQ(audioprobe::Probe(wave).value("codec_name"), "pcm_s16le");
+    EXPECT_NEAR(audioprobe::ToneFrequency(audioprobe::DecodeMono(wave)), 1000.0, 2.0);
+  }
+}
+
+TEST_F(Broadcasting, BytesEncodedAfterTheServerWentAwayAreStillSaved) {
+  window->FormGeneral->PropGrid1->SetValue("Mount", "/gone");
+  window->FormStream->SpeedLame->click();
+  window->FormStream->EncodeChannel->setCurrentIndex(1);
+  window->FormStream->EncodeBrate->setCurrentText("128");
+  window->BitStartClick();
+  ASSERT_TRUE(window->OnAir->Connected()) << dialogs->shown.join('\n').toStdString();
+  ASSERT_TRUE(PumpUntil([&] { return window->Encoder->Pipe().OutputBytes() > 20000; }, 8000));
+
+  icecast.Stop();
+  // The lost server ends the broadcast through the error path.
+  ASSERT_TRUE(PumpUntil([&] { return !window->OnAir->Connected(); }, 15000));
+  PumpUntil([] { return false; }, 300);
+  const QString encoded = SavedFile(".mp3");
+  ASSERT_FALSE(encoded.isEmpty());
+  const uint64_t produced = window->Encoder->Pipe().OutputBytes();
+  EXPECT_GT(produced, 20000u);
+  EXPECT_EQ(static_cast<uint64_t>(QFileInfo(encoded).size()), produced);
+  EXPECT_EQ(audioprobe::Probe(encoded).value("codec_name"), "mp3");
+  EXPECT_FALSE(window->Encoder->Pipe().Running());
+}
+
+TEST_F(Broadcasting, HeAacAndAMissingEncoderNeverGoOnAirSilently) {
+  window->FormGeneral->PropGrid1->SetValue("Mount", "/refused");
+  TFormStream* s = window->FormStream;
+  s->EncType3->setChecked(true);
+  s->ComboAACType->setCurrentText("HE");
+  window->BitStartClick();
+  EXPECT_FALSE(window->OnAir->Connected());
+  ASSERT_FALSE(dialogs->shown.isEmpty());
+  EXPECT_TRUE(dialogs->shown.last().contains("HE-AAC")) << dialogs->shown.last().toStdString();
+  EXPECT_TRUE(QDir(saves.path()).isEmpty());
+
+  // A program directory whose LAME disappears after start-up.
+  QTemporaryDir home;
+  ASSERT_TRUE(QDir(home.path()).mkdir("encoder"));
+  ASSERT_TRUE(QFile::copy(testenv::ProgramDir() + "/Messages.ini", home.filePath("Messages.ini")));
+  ASSERT_TRUE(QFile::copy(testenv::ProgramDir() + "/encoder/lame", home.filePath("encoder/lame")));
+  OpenWindow(home.path());
+  ASSERT_TRUE(window->FormStream->SpeedLame->isEnabled());
+  EXPECT_FALSE(window->FormStream->SpeedGogo->isEnabled());
+  QFile::remove(home.filePath("encoder/lame"));
+  window->FormGeneral->PropGrid1->SetValue("Mount", "/nolame");
+  window->FormStream->EncType1->setChecked(true);
+  window->BitStartClick();
+  PumpUntil([&] { return !window->OnAir->Connected(); }, 5000);
+  EXPECT_FALSE(window->OnAir->Connected());
+  EXPECT_TRUE(dialogs->shown.join('\n').contains("エンコーダを起動できません")) << dialogs->shown.join('\n').toStdString();
+}
