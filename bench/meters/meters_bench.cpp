@@ -106,10 +106,10 @@ void BM_MeterTickAllViews(benchmark::State& state) {
   TMeterTick tick;
   TMeterQueue queue;
   for (auto _ : state) {
-    queue.Append(block);
-    queue.Append(block);
+    queue.push_back(block);
+    queue.push_back(block);
     if (!tick.Timer1Timer(queue, {}, board)) state.SkipWithError("tick skipped");
-    queue.Clear();
+    queue.clear();
   }
 }
 BENCHMARK(BM_MeterTickAllViews)->Unit(benchmark::kMillisecond);

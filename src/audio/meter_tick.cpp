@@ -21,7 +21,7 @@ TMeterTick::TMeterTick()
 bool TMeterTick::Timer1Timer(TMeterQueue& queue, const TMeterPeaks& peaks, TMeterDisplay& display) {
   TScopeView* scope = display.VisibleScope();
   FBuffer.fill(0);
-  if (!queue.Gather(FBuffer.data(), kBytes)) return false;
+  if (!GatherMeterBytes(queue, FBuffer.data(), kBytes)) return false;
 
   const bool wave = scope && scope->WaveOn();
   const bool lisa = scope && scope->LissajousOn();

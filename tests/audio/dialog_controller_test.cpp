@@ -99,14 +99,14 @@ TEST(DialogControllerTest, MetersFollowTheMainMetersOnlyWhileShowing) {
   TMeterTick tick;
   TMeterQueue queue;
 
-  queue.Append(Block(16384, 3277));
+  queue.push_back(Block(16384, 3277));
   ASSERT_TRUE(tick.Timer1Timer(queue, {}, board));
   EXPECT_EQ(g1->Progress(), -60);
   EXPECT_EQ(dlg.MusicGauge1->Progress(), -400);  // hidden: not moved
   EXPECT_EQ(dlg.MusicGauge2->Progress(), -400);
 
   dlg.show();
-  queue.Append(Block(32767, 16384));
+  queue.push_back(Block(32767, 16384));
   ASSERT_TRUE(tick.Timer1Timer(queue, {}, board));
   EXPECT_EQ(dlg.MusicGauge1->Progress(), 0);
   EXPECT_EQ(dlg.MusicGauge2->Progress(), -60);
@@ -139,7 +139,7 @@ TEST(DialogControllerTest, PageMetersOfTheToolAndInternalPages) {
   TMeterQueue queue;
   const TMeterPeaks peaks{328, 16384, 16384, 0};
 
-  queue.Append(Block(0, 0));
+  queue.push_back(Block(0, 0));
   tick.Timer1Timer(queue, peaks, board);
   EXPECT_EQ(toolGauge->Progress(), -800);  // pages not showing
   EXPECT_EQ(bars[0]->value(), -400);
@@ -148,7 +148,7 @@ TEST(DialogControllerTest, PageMetersOfTheToolAndInternalPages) {
   internalPage.show();
   dest.setValue(-120);  // x 10^0.6
   bars[3]->setValue(0);
-  queue.Append(Block(0, 0));
+  queue.push_back(Block(0, 0));
   tick.Timer1Timer(queue, peaks, board);
   EXPECT_EQ(toolGauge->Progress(), -400);
   EXPECT_EQ(bars[0]->value(), -60);

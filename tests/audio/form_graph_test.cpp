@@ -74,8 +74,8 @@ TEST(FormGraphTest, TwoToneSignalOnTheScopeAndTheMainMeters) {
   TMeterTick tick;
   TMeterQueue queue;
   // Two capture blocks of 100 ms, as the sink queues them.
-  queue.Append(TwoToneBlock(4410, 0));
-  queue.Append(TwoToneBlock(4410, 4410));
+  queue.push_back(TwoToneBlock(4410, 0));
+  queue.push_back(TwoToneBlock(4410, 4410));
   ASSERT_TRUE(tick.Timer1Timer(queue, {}, board));
   QApplication::processEvents();
 
@@ -103,13 +103,13 @@ TEST(FormGraphTest, TwoToneSignalOnTheScopeAndTheMainMeters) {
   // Switching the waveform off leaves its last picture alone.
   const QImage waveBefore = graph->PaintBoxGrid1->Canvas().copy();
   graph->CheckWave->setChecked(false);
-  queue.Append(TwoToneBlock(4410, 8820));
-  queue.Append(TwoToneBlock(4410, 13230));
+  queue.push_back(TwoToneBlock(4410, 8820));
+  queue.push_back(TwoToneBlock(4410, 13230));
   ASSERT_TRUE(tick.Timer1Timer(queue, {}, board));
   EXPECT_EQ(graph->PaintBoxGrid1->Canvas(), waveBefore);
   graph->CheckWave->setChecked(true);
-  queue.Append(TwoToneBlock(4410, 8820));
-  queue.Append(TwoToneBlock(4410, 13230));
+  queue.push_back(TwoToneBlock(4410, 8820));
+  queue.push_back(TwoToneBlock(4410, 13230));
   ASSERT_TRUE(tick.Timer1Timer(queue, {}, board));
   QApplication::processEvents();
 

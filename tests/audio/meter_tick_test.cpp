@@ -98,41 +98,31 @@ TEST(MeterTickTest, QueueGathering) {
   TMeterQueue queue;
 
   // 12,000 bytes: consumed, nothing shown.
-  queue.Append(Stereo(3000, 1000, 1000));
+  queue.push_back(Stereo(3000, 1000, 1000));
   EXPECT_FALSE(tick.Timer1Timer(queue, {}, display));
-  EXPECT_EQ(queue.Count(), 0);
+  EXPECT_TRUE(queue.empty());
   EXPECT_EQ(display.mainUpdates, 0);
 
   // 20,000 bytes: 16,384 used, 3,616 left in the partly read buffer.
-  queue.Append(Stereo(5000, 1000, 1000));
+  queue.push_back(Stereo(5000, 1000, 1000));
   EXPECT_TRUE(tick.Timer1Timer(queue, {}, display));
-  EXPECT_EQ(queue.Count(), 1);
-  EXPECT_EQ(queue.PendingBytes(), 3616);
+  EXPECT_EQ(queue.size(), 1u);
+  EXPECT_EQ(queue.front().size(), 3616);
   EXPECT_EQ(display.mainUpdates, 1);
 
   // The remainder plus a 17,640-byte capture block: the next tick reads across both.
-  queue.Append(Stereo(4410, 2000, 2000));
+  queue.push_back(Stereo(4410, 2000, 2000));
   EXPECT_TRUE(tick.Timer1Timer(queue, {}, display));
-  EXPECT_EQ(queue.Count(), 1);
-  EXPECT_EQ(queue.PendingBytes(), 3616 + 17640 - 16384);
+  EXPECT_EQ(queue.size(), 1u);
+  EXPECT_EQ(queue.front().size(), 3616 + 17640 - 16384);
 
   // Exactly one block's worth stays queued as an empty block until the next read.
   TMeterQueue exact;
-  exact.Append(QByteArray(16384, '\0'));
+  exact.push_back(QByteArray(16384, '\0'));
   EXPECT_TRUE(tick.Timer1Timer(exact, {}, display));
-  EXPECT_EQ(exact.Count(), 1);
+  EXPECT_EQ(exact.size(), 1u);
   EXPECT_FALSE(tick.Timer1Timer(exact, {}, display));
-  EXPECT_EQ(exact.Count(), 0);
-}
-
-TEST(MeterTickTest, QueueKeepsTheThreeNewestBlocks) {
-  TMeterQueue queue;
-  for (char c : {'a', 'b', 'c', 'd'}) queue.Append(QByteArray(10, c));
-  EXPECT_EQ(queue.Count(), 3);
-  char out[30];
-  ASSERT_TRUE(queue.Gather(out, 30));
-  EXPECT_EQ(out[0], 'b');
-  EXPECT_EQ(out[29], 'd');
+  EXPECT_TRUE(exact.empty());
 }
 
 TEST(MeterTickTest, MainMeterPositions) {
@@ -150,7 +140,7 @@ TEST(MeterTickTest, MainMeterPositions) {
     TMeterTick tick;
     FakeDisplay display;
     TMeterQueue queue;
-    queue.Append(Stereo(4096, c.left, c.right));
+    queue.push_back(Stereo(4096, c.left, c.right));
     ASSERT_TRUE(tick.Timer1Timer(queue, {}, display));
     EXPECT_EQ(display.left, c.leftLevel) << c.left;
     EXPECT_EQ(display.right, c.rightLevel) << c.right;
@@ -165,7 +155,7 @@ TEST(MeterTickTest, PageMetersOnlyWhileShowing) {
   FakeDisplay display;
   TMeterQueue queue;
   const TMeterPeaks peaks{3277, 16384, 3277, 32768};
-  queue.Append(Stereo(4096, 16384, 3277));
+  queue.push_back(Stereo(4096, 16384, 3277));
   tick.Timer1Timer(queue, peaks, display);
   EXPECT_EQ(display.tool, 1);
   EXPECT_EQ(display.live, 1);
@@ -174,7 +164,7 @@ TEST(MeterTickTest, PageMetersOnlyWhileShowing) {
   display.toolShowing = display.internalShowing = display.controllerShowing = true;
   display.scrollDest = -200;  // +1 dB gain on the call meter: 10^(200/200) = x10
   display.scrollVMix = 400;   // x0.01
-  queue.Append(Stereo(4096, 16384, 3277));
+  queue.push_back(Stereo(4096, 16384, 3277));
   tick.Timer1Timer(queue, peaks, display);
   EXPECT_EQ(display.tool, -200);
   EXPECT_EQ(display.live, -60);
@@ -188,7 +178,7 @@ TEST(MeterTickTest, ScopeViewsFollowTheSignalAndTheirSwitches) {
   FakeDisplay display;
   TMeterQueue queue;
   display.scopeVisible = true;
-  queue.Append(TwoTones(93, 465, 186));  // about 1 kHz + 5 kHz left, 2 kHz right
+  queue.push_back(TwoTones(93, 465, 186));  // about 1 kHz + 5 kHz left, 2 kHz right
   ASSERT_TRUE(tick.Timer1Timer(queue, {}, display));
   FakeScope& s = display.scope;
 
@@ -219,13 +209,13 @@ TEST(MeterTickTest, ScopeViewsFollowTheSignalAndTheirSwitches) {
   // Switched-off views are not drawn; a hidden scope draws nothing at all.
   s.waveL.clear(), s.specL.clear(), s.lisaPts.clear();
   s.spectrumOn = false;
-  queue.Append(TwoTones(93, 465, 186));
+  queue.push_back(TwoTones(93, 465, 186));
   tick.Timer1Timer(queue, {}, display);
   EXPECT_FALSE(s.waveL.empty());
   EXPECT_TRUE(s.specL.empty());
   s.waveL.clear(), s.lisaPts.clear();
   display.scopeVisible = false;
-  queue.Append(TwoTones(93, 465, 186));
+  queue.push_back(TwoTones(93, 465, 186));
   tick.Timer1Timer(queue, {}, display);
   EXPECT_TRUE(s.waveL.empty());
   EXPECT_TRUE(s.lisaPts.empty());

@@ -38,6 +38,7 @@
 #include "app/ui/error_dialog.h"
 #include "audio/audio_system.h"
 #include "audio/live_mute_mirror.h"
+#include "audio/ui/dialog_controller.h"
 #include "app/ui/widget_dialog_service.h"
 #include "ui/prop_grid.h"
 #include "ui/radio_group.h"
@@ -74,6 +75,7 @@ TForm1::TForm1(const QString& programDir, std::unique_ptr<TDialogService> dialog
   CreateControls();
   CreateMenus();
   CreateTray();
+  CreateMeters();
 
   OnAir = new TOnAirControl(this, Dialogs.get(), &Messages, this);
   OnAir->LoadMountDictionary(QDir(ProgramDir).filePath(QStringLiteral("MountDictionary.ini")));
@@ -370,6 +372,7 @@ void TForm1::ShowOnAir() {
   BitStart->setEnabled(false);
   BitFinal->setEnabled(true);
   SetTrayImage(1);
+  DialogController->onair();
 }
 
 void TForm1::ShowIdle() {
@@ -380,6 +383,7 @@ void TForm1::ShowIdle() {
   BitStart->setEnabled(true);
   BitFinal->setEnabled(false);
   SetTrayImage(0);
+  DialogController->offair();
 }
 
 void TForm1::EnableControls(bool e) {
@@ -435,6 +439,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::Shutdown() {
   if (FShutdownDone) return;
+  Timer1->stop();
   StopAudio();
   // Wait for the capture buffers the sink has not handled yet, without
   // waiting forever on a stalled producer.

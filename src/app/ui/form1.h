@@ -17,6 +17,8 @@
 #include "app/sink_state.h"
 #include "app/update_check.h"
 #include "app/ui/form1_pages.h"
+#include "audio/meter_tick.h"
+#include "audio/ui/meter_board.h"
 #include "encode/sink_port.h"
 
 class QAction;
@@ -29,6 +31,9 @@ class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QSystemTrayIcon;
+class QTimer;
+class TDialogController;
+class TMusicGauge;
 class QToolButton;
 class QVBoxLayout;
 class TEncoderEngine;
@@ -66,6 +71,8 @@ class TForm1 : public QMainWindow, public TOnAirView {
   // Recording device list ("更新") and choice.
   void DevReloadButtonClick();
   void DevComboChange();
+  // The meter tick (every 70 ms once start-up has finished).
+  void Timer1Timer();
 
   // The PCM sink the master signal goes to while connected (the encoder
   // input and the WAVE file behind it); nullptr: nothing is fed.
@@ -124,6 +131,10 @@ class TForm1 : public QMainWindow, public TOnAirView {
   // meter code fills MeterLayout; empty until then.
   QWidget* MeterPanel;
   QVBoxLayout* MeterLayout;
+  TMusicGauge* MusicGauge1 = nullptr;  // left channel
+  TMusicGauge* MusicGauge2 = nullptr;  // right channel
+  QTimer* Timer1 = nullptr;
+  TDialogController* DialogController = nullptr;  // the hand controller
   QLabel* LabelStatus;
   QLabel* LabelSpeed;
   QProgressBar* ProgressBar1;
@@ -186,6 +197,7 @@ class TForm1 : public QMainWindow, public TOnAirView {
   void CreateControls();
   void CreateMenus();
   void CreateTray();
+  void CreateMeters();
   void SetTrayImage(int index);
   QString Msg(const char* key) const { return Messages.Text(QLatin1String(key)); }
 
@@ -200,4 +212,6 @@ class TForm1 : public QMainWindow, public TOnAirView {
   bool FShownOnce = false;
   bool FCloseConfirmed = false;
   std::shared_ptr<TPcmSink> FMasterSignalSink;
+  TMeterTick FMeterTick;
+  TMeterBoard FMeterBoard;
 };

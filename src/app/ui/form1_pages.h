@@ -6,6 +6,7 @@
 
 #include "app/ui/placeholder_page.h"
 #include "audio/ui/form_effect.h"
+#include "audio/ui/form_graph.h"
 #include "encode/ui/form_stream.h"
 #include "ui/form_advance.h"
 #include "ui/form_general.h"
@@ -18,7 +19,6 @@
 
 TV_PLACEHOLDER_PAGE(TFormInternal, "インターナル")
 TV_PLACEHOLDER_PAGE(TFormSound, "サウンド")
-TV_PLACEHOLDER_PAGE(TFormGraph, "スコープ")
 TV_PLACEHOLDER_PAGE(TFormMonitor, "モニタリング")
 TV_PLACEHOLDER_PAGE(TFormTool, "ツール")
 
