@@ -27,7 +27,7 @@ size_t TPushStream::ReadFrames(int16_t* dst, size_t frames) {
   const size_t frame = FChannels * 2;
   std::lock_guard lock(FLock);
   const size_t n = std::min(frames, (FData.size() - FHead) / frame);
-  std::memcpy(dst, FData.data() + FHead, n * frame);
+  if (n > 0) std::memcpy(dst, FData.data() + FHead, n * frame);
   FHead += n * frame;
   if (FHead == FData.size()) {
     FData.clear();
