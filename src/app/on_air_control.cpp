@@ -114,6 +114,7 @@ bool TOnAirControl::StartBroadcast() {
   }
 
   FView->ShowOnAir();
+  FActive = true;
 
   if (p.OfflineMode && OpenOfflineRelay) {
     DServer = QStringLiteral("127.0.0.1");
@@ -178,6 +179,7 @@ void TOnAirControl::FinalBroadcast() {
   FSeam->CloseSaveFiles();
   FView->ShowIdle();
   FView->EnableControls(true);
+  FActive = false;
   emit BroadcastStopped();
 }
 
@@ -192,6 +194,9 @@ void TOnAirControl::PostFinalBroadcast() {
 
 bool TOnAirControl::event(QEvent* e) {
   if (e->type() != kFinalBroadcastEvent) return QObject::event(e);
+  // A stop already ran (stop button, or an earlier error of the same
+  // broadcast): stopping again would only repeat the reconnect countdown.
+  if (!FActive) return true;
   try {
     FinalBroadcastByMsg();
   } catch (...) {
@@ -231,7 +236,9 @@ void TOnAirControl::HandleError(std::exception_ptr error) {
   }
   try {
     if (socket) FView->SetStatusText(text);
-    if (endsBroadcast) PostFinalBroadcast();
+    // An error while idle must not run a stop: with ManualDisconnect clear
+    // that would start the reconnect countdown and go on air unasked.
+    if (endsBroadcast && FActive) PostFinalBroadcast();
     FDialogs->ShowErrorDialog(text);
   } catch (...) {
     try {

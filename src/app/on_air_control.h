@@ -47,14 +47,18 @@ class TOnAirControl : public QObject, public TSinkHost {
   void BitFinalClick();
   // 0xA000: ends the broadcast and leaves ManualDisconnect as it is.
   void FinalBroadcastByMsg() { FinalBroadcast(); }
-  // Posts 0xA000 to this object (handled from the event loop).
+  // Posts 0xA000 to this object (handled from the event loop; ignored when
+  // the broadcast has already ended by then).
   void PostFinalBroadcast();
 
-  // The application-level error handler. Never throws.
+  // The application-level error handler: shows the error and, while a
+  // broadcast is active, ends it. Never throws.
   void HandleError(std::exception_ptr error);
 
   QString GetMountPoint();
   bool Connected() const { return FConnection->Connected(); }
+  // From the on-air look of a start (after its checks) until its stop ran.
+  bool Active() const { return FActive; }
   TSourceConnection* Connection() const { return FConnection; }
 
   // TSinkHost
@@ -100,4 +104,5 @@ class TOnAirControl : public QObject, public TSinkHost {
   std::unique_ptr<TEncoderSeam> FSeam;
   TSourceConnection* FConnection;
   bool FOfflineRelayOpen = false;
+  bool FActive = false;
 };

@@ -6,6 +6,7 @@
 
 #include <QJsonObject>
 #include <QProcess>
+#include <QSignalSpy>
 
 #include "app/app_error.h"
 #include "app/on_air_control.h"
@@ -92,7 +93,7 @@ TEST_F(OnAirIcecast, IcecastStartDeliversToListenersAndAnnouncesTheProgramme) {
   ASSERT_TRUE(StartServer());
   ASSERT_TRUE(control.StartBroadcast()) << dialogs.Errors.join("; ").toStdString();
   int offset = PostPieces(0, 8);
-  PumpUntil([&] { return server.WaitForSource("/live", 100); });
+  PumpUntil([&] { return server.WaitForSource("/live", 100); }, 10000);
   const auto status = server.SourceStatus("/live");
   ASSERT_TRUE(status) << server.ErrorLog().toStdString();
   EXPECT_EQ(status->value("server_name").toString(), "テスト放送");
@@ -121,7 +122,7 @@ TEST_F(OnAirIcecast, ShoutcastStartUsesPortPlusOne) {
   view.Program.Mount.clear();
   ASSERT_TRUE(control.StartBroadcast()) << dialogs.Errors.join("; ").toStdString();
   PostPieces(0, 8);
-  PumpUntil([&] { return server.WaitForSource(server.ShoutcastMount, 100); });
+  PumpUntil([&] { return server.WaitForSource(server.ShoutcastMount, 100); }, 10000);
   const auto status = server.SourceStatus(server.ShoutcastMount);
   ASSERT_TRUE(status) << server.ErrorLog().toStdString();
   EXPECT_EQ(status->value("server_name").toString(), "テスト放送");
@@ -151,7 +152,7 @@ TEST_F(OnAirIcecast, ServerStoppedMidStreamEndsOnceAndSavesEveryPostedByte) {
   ASSERT_TRUE(StartServer());
   ASSERT_TRUE(control.StartBroadcast());
   int offset = PostPieces(0, 5);
-  PumpUntil([&] { return server.WaitForSource("/live", 100); });
+  PumpUntil([&] { return server.WaitForSource("/live", 100); }, 10000);
   server.Stop();
   // Keep producing as an encoder would until the broadcast has ended.
   int previous = offset;
@@ -209,6 +210,26 @@ TEST_F(OnAirIcecast, SecondStartIsRefusedAndKeepsTheBroadcast) {
   EXPECT_TRUE(control.Connected());
   EXPECT_EQ(raw.Connections(), 1);
   control.BitFinalClick();
+}
+
+TEST_F(OnAirIcecast, ErrorsOutsideABroadcastStopNothing) {
+  QSignalSpy stopping(&control, &TOnAirControl::BroadcastStopping);
+  control.HandleError(std::make_exception_ptr(EAppError("page error")));
+  PumpFor(50);
+  EXPECT_EQ(dialogs.Errors, QStringList{"page error"});
+  EXPECT_EQ(stopping.count(), 0);
+  EXPECT_EQ(view.IdleCount, 0);
+
+  // A stop request that arrives after the user already stopped runs no second stop.
+  RawListener raw;
+  ASSERT_TRUE(raw.Start());
+  view.Program.Port = raw.Port();
+  ASSERT_TRUE(control.StartBroadcast());
+  control.PostFinalBroadcast();
+  control.BitFinalClick();
+  PumpFor(50);
+  EXPECT_EQ(stopping.count(), 1);
+  EXPECT_TRUE(stopping.at(0).at(0).toBool());  // manual: no reconnect
 }
 
 TEST_F(OnAirIcecast, ConnectWaitIsBounded) {

@@ -128,6 +128,11 @@ bool IcecastServer::Start() {
                                ? "<security><chroot>0</chroot><changeowner><user>nobody</user>"
                                  "<group>nogroup</group></changeowner></security>"
                                : "<security><chroot>0</chroot></security>";
+  QString mounts;
+  if (!MountCharset.isEmpty()) {
+    for (const QString& m : CharsetMounts)
+      mounts += "<mount><mount-name>" + m + "</mount-name><charset>" + MountCharset + "</charset></mount>";
+  }
   const QString config =
       QString(
           "<icecast><location>test</location><admin>test@localhost</admin><hostname>127.0.0.1</hostname>"
@@ -146,9 +151,7 @@ bool IcecastServer::Start() {
           "</logging>%7</icecast>\n")
           .arg(SourcePassword, AdminUser, AdminPassword)
           .arg(FPort)
-          .arg(ShoutcastMount, d, security,
-               MountCharset.isEmpty() ? QString()
-                                      : "<mount type=\"default\"><charset>" + MountCharset + "</charset></mount>");
+          .arg(ShoutcastMount, d, security, mounts);
   QFile file(d + "/icecast.xml");
   if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) < 0) {
     FError = "cannot write the configuration";
@@ -179,7 +182,10 @@ bool IcecastServer::Start() {
     int status = 0;
     if (waitpid(FPid, &status, WNOHANG) == FPid) {
       FPid = -1;
-      FError = "icecast2 exited at start: " + ErrorLog();
+      FError = QString("icecast2 exited at start (%1 %2): ")
+                   .arg(WIFSIGNALED(status) ? "signal" : "status")
+                   .arg(WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status)) +
+               ErrorLog();
       return false;
     }
     int code = 0;

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <optional>
 #include <sys/types.h>
@@ -32,9 +33,12 @@ class IcecastServer {
   QString AdminUser = QStringLiteral("admin");
   QString AdminPassword = QStringLiteral("adminpass");
   QString ShoutcastMount = QStringLiteral("/sc");
-  // Text encoding of the stream headers (ice-name ...) for every mount, as a
-  // Japanese station configures it; empty: Icecast's default (Latin-1).
+  // Text encoding of the stream headers (ice-name ...) of the mounts named in
+  // CharsetMounts, as a Japanese station configures it; empty: Icecast's
+  // default (Latin-1). (Named mounts: Icecast 2.4.4 sometimes crashes at
+  // start-up with a charset on its default mount.)
   QString MountCharset = QStringLiteral("UTF-8");
+  QStringList CharsetMounts = {QStringLiteral("/live"), QStringLiteral("/sc")};
 
   // GET path on the server (with admin credentials when admin is set); the
   // body, or nothing on failure.
