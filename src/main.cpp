@@ -67,6 +67,15 @@ int main(int argc, char** argv) {
     app.quit();
   });
 
+  if (options.quitAfterShow) {
+    QObject::connect(&window, &TForm1::Showed, &window, [&] {
+      std::fputs("shown\n", stdout);
+      std::fflush(stdout);
+      window.CloseConfirmed();
+      app.quit();
+    });
+  }
+
   bool started = false;
   if (options.start) {
     QTimer::singleShot(0, &window, [&] {

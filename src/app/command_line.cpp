@@ -13,6 +13,8 @@ CommandLineResult ParseCommandLine(const QStringList& args) {
       o.help = true;
     } else if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--quit-after-show") {
+      o.quitAfterShow = true;
     } else if (a == "--start") {
       o.start = true;
     } else if (a == "--home") {
@@ -37,5 +39,6 @@ QString CommandLineHelpText() {
       "  --start               go on air once start-up has finished (as the start button)\n"
       "  --stop-after SECONDS  then end the broadcast as the stop button does and exit\n"
       "                        (exit status is non-zero when the start failed)\n"
+      "  --quit-after-show     print \"shown\" once the main window is up, then close (start-up timing)\n"
       "  --help                show this text\n");
 }

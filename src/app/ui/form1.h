@@ -183,6 +183,8 @@ class TForm1 : public QMainWindow, public TOnAirView {
   void CloseConfirmed();
 
  signals:
+  // The second start-up phase has run: the window is up.
+  void Showed();
   // EnableControls ran; pages not known to this window (Stream page) lock or
   // unlock their own controls.
   void ControlsEnabled(bool enable);

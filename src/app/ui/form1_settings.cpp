@@ -188,6 +188,7 @@ void TForm1::FormShowed() {
   if (IdTCPDummyServer) IdTCPDummyServer->Deactivate();
   raise();
   activateWindow();
+  emit Showed();
 }
 
 void TForm1::StartUpdateCheck(bool requestedByUser) {
