@@ -27,6 +27,8 @@
 #include <QVBoxLayout>
 #include <sys/resource.h>
 
+#include <cstdio>
+
 #include "app/app_error.h"
 #include "app/encoder_engine.h"
 #include "app/on_air_control.h"
@@ -39,6 +41,10 @@
 #include "audio/audio_system.h"
 #include "audio/live_mute_mirror.h"
 #include "audio/ui/dialog_controller.h"
+#include "encode/acm_broadcast.h"
+#include "encode/acm_enc.h"
+#include "encode/ui/acm_page.h"
+#include "encode/ui/dialog_acm_mp3.h"
 #include "app/ui/widget_dialog_service.h"
 #include "ui/prop_grid.h"
 #include "ui/radio_group.h"
@@ -130,8 +136,11 @@ void TForm1::CreateEncoder() {
   auto engine = std::make_unique<TEncoderEngine>(ProgramDir, ThreadSyncs, Dialogs.get(), &Messages,
                                                  [this] { return FormStream->Choices(); });
   Encoder = engine.get();
-  // The in-process engine adds itself to EnableEncode when it loads.
-  FormStream->ApplyDetection(Encoder->Detect());
+  // The in-process engine adds itself to EnableEncode when its library loads.
+  TCurrentModes modes = Encoder->Detect();
+  CreateACM(&modes);
+  Encoder->EnableEncode = modes;
+  FormStream->ApplyDetection(modes);
   // An encoder that ends on air is an error of the broadcast, handled on the
   // main thread like any other (the broadcast ends, a reconnect may follow).
   Encoder->SetEncoderEndedHandler([this](const QString& text) {
@@ -153,6 +162,35 @@ void TForm1::CreateEncoder() {
   SetMasterSignalSink(Encoder->MasterSink());
   connect(this, &TForm1::ControlsEnabled, FormStream, &TFormStream::EnableControls);
   SetEncoderSeam(std::move(engine));
+}
+
+void TForm1::CreateACM(TCurrentModes* modes) {
+  try {
+    ACM = std::make_unique<TACMEnc>(ProgramDir);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tavirel: ACM encoder: %s\n", e.what());
+    ACM.reset();
+  }
+  if (ACM && !ACM->Loaded()) std::fprintf(stderr, "tavirel: ACM encoder: %s\n", qPrintable(ACM->LoadError()));
+  if (!TACMPage::Attach(FormStream, ACM.get(), &Encoder->Relay(), modes, 0)) return;
+
+  TInProcessEncoderHooks hooks;
+  hooks.Setup = [this](TStreamFormat* format, int* rate, QString* key) {
+    return TACMBroadcast::Setup(ACM.get(), FormStream->ListACM->currentRow(), format, rate, key);
+  };
+  hooks.Start = [this] {
+    if (TACMBroadcast::Start(ACM.get(), nullptr)) return true;
+    Dialogs->ShowBox(Msg("MSG_INVALID_QUERY"), Msg("MSG_ERROR"), TDialogService::TIcon::Error);
+    return false;
+  };
+  // The engine has already taken the master signal away from the encoder.
+  hooks.Stop = [this] { TACMBroadcast::Stop(ACM.get(), nullptr); };
+  hooks.Input = ACM.get();
+  Encoder->SetInProcessEncoder(std::move(hooks));
+  connect(FormStream, &TFormStream::ACMChangeRequested, this, [this] {
+    TDialogACMMP3 dialog(this);
+    dialog.exec();
+  });
 }
 
 void TForm1::CreateControls() {

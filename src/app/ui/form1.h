@@ -16,6 +16,7 @@
 #include "app/settings_binder.h"
 #include "app/sink_state.h"
 #include "app/update_check.h"
+#include "encode/current_mode.h"
 #include "app/ui/form1_pages.h"
 #include "audio/meter_tick.h"
 #include "audio/ui/meter_board.h"
@@ -36,6 +37,7 @@ class TDialogController;
 class TMusicGauge;
 class QToolButton;
 class QVBoxLayout;
+class TACMEnc;
 class TEncoderEngine;
 class TErrorDialog;
 class TOnAirControl;
@@ -111,6 +113,9 @@ class TForm1 : public QMainWindow, public TOnAirView {
   // The encoding engine, owned by OnAir as its encoder seam; its master sink
   // takes the on-air signal of the capture chain.
   TEncoderEngine* Encoder = nullptr;
+  // The in-process MP3 encoder; null when it could not be created. Outlives
+  // the encoding engine, whose stop still flushes it.
+  std::unique_ptr<TACMEnc> ACM;
 
   // Pages, in tab order.
   TFormGeneral* FormGeneral = nullptr;
@@ -196,6 +201,9 @@ class TForm1 : public QMainWindow, public TOnAirView {
  private:
   void CreatePages();
   void CreateEncoder();
+  // The in-process MP3 encoder and the Stream page's ACM side; adds cmACM to
+  // `modes` when its library loads.
+  void CreateACM(TCurrentModes* modes);
   void CreateControls();
   void CreateMenus();
   void CreateTray();
