@@ -3,6 +3,8 @@
 // where a listener receives MP3 of the chosen profile carrying the tone.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -56,6 +58,7 @@ TEST(ACMOnAir, LiveSoundReachesIcecastAsMp3OfTheChosenProfile) {
 
   TFormGeneral* g = form->FormGeneral;
   g->GroupRadioType->SetItemIndex(0);  // Icecast 2
+  g->EditServer->setEditText("127.0.0.1");
   g->SpinPort->setValue(server.Port());
   g->EditPassword->setText(server.SourcePassword);
   g->PropGrid1->SetValue("Mount", "acm");
@@ -68,8 +71,10 @@ TEST(ACMOnAir, LiveSoundReachesIcecastAsMp3OfTheChosenProfile) {
   s->ListACM->setCurrentItem(found.front());
 
   form->BitStartClick();
-  ASSERT_TRUE(form->OnAir->Connected()) << dialogs->Messages.join("; ").toStdString()
-                                        << dialogs->Errors.join("; ").toStdString();
+  ASSERT_TRUE(form->OnAir->Connected()) << (dialogs->Messages + dialogs->Errors + dialogs->Questions)
+                                               .join("; ")
+                                               .toStdString()
+                                        << " status: " << form->LabelStatus->text().toStdString();
   ASSERT_TRUE(PumpUntil([&] { return server.WaitForSource("/acm", 50); }, 5000)) << server.ErrorLog().toStdString();
   EXPECT_TRUE(form->ACM->IsEncoding());
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFontDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -20,6 +21,8 @@
 #include "app/settings_store.h"
 #include "app/startup_listener.h"
 #include "app/ui/form1.h"
+
+#include "encode/acm_enc.h"
 #include "platform/service_hosts.h"
 #include "ui/prop_grid.h"
 #include "ui/radio_group.h"
@@ -100,6 +103,14 @@ void TForm1::BindSettings() {
   check("Stream/MP3UseACM", st->SpeedACM);
   check("Stream/MP3UseLame", st->SpeedLame);
   check("Stream/MP3UseGogo", st->SpeedGogo);
+  // The ACM profile row; without a stored one (or one this library does not
+  // have) the 48 kbit/s profile of the middle sample rate, if any.
+  b.Bind("Stream/ACMIndex", [st] { return QVariant(st->ListACM->currentRow()); },
+         [this, st](const QVariant& v) {
+           int row = v.toInt();
+           if (row < 0 || row >= st->ListACM->count()) row = ACM ? ACM->IndexOfBitrate(48) : -1;
+           st->ListACM->setCurrentRow(row);
+         });
   check("Stream/WriteWave", st->CheckSaveStreamWave);
   check("Stream/WriteEncoded", st->CheckSaveStreamMP3);
   text("Stream/WriteFolder", st->EditSaveStream);
