@@ -1,0 +1,64 @@
+#include "net/meta_update_request.h"
+
+#include "net/meta_title_codec.h"
+
+namespace {
+
+// Bytes that would break the request line or end the query field early are
+// escaped; everything else of a password or mount goes out as typed.
+QByteArray QueryValue(const QString& text, const QByteArray& alsoKeep = {}) {
+  static const char kHex[] = "0123456789abcdef";
+  QByteArray out;
+  for (char ch : text.toUtf8()) {
+    const auto b = static_cast<unsigned char>(ch);
+    const bool unsafe = b <= 0x20 || b >= 0x7F || ch == '&' || ch == '#' || ch == '%' || ch == '+' ||
+                        ch == '?' || ch == '"' || ch == '<' || ch == '>';
+    if (unsafe && !alsoKeep.contains(ch)) {
+      out.append('%');
+      out.append(kHex[b >> 4]);
+      out.append(kHex[b & 0x0F]);
+    } else {
+      out.append(ch);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+QByteArray TMetaUpdateRequest::TitleBytes(const TMetaUpdateSnapshot& s) {
+  return s.utf8 ? s.title.toUtf8() : TMetaTitleCodec::ToAnsi(s.title);
+}
+
+QByteArray TMetaUpdateRequest::Target(const TMetaUpdateSnapshot& s) {
+  const QByteArray title = TitleBytes(s);
+  const QByteArray pass = QueryValue(s.password);
+  if (s.serverType == 1) {
+    return "/admin.cgi?pass=" + pass + "&id=admin&mode=updinfo&song=" + TMetaTitleCodec::ShoutcastEncode(title);
+  }
+  QByteArray target = "/admin/metadata?pass=" + pass + "&mount=" + QueryValue(s.mount) +
+                      "&mode=updinfo&song=" + TMetaTitleCodec::FormEncode(title);
+  // Ogg comments are UTF-8: Icecast drops a Shift_JIS title on an Ogg mount
+  // unless told the charset, and then converts it. MP3 mounts keep the raw
+  // bytes, which is what their listeners decode.
+  if (s.oggStream && !s.utf8) target += "&charset=CP932";
+  return target;
+}
+
+QString TMetaUpdateRequest::ConnectHost(const QString& server) {
+  const QString trimmed = server.trimmed();
+  if (trimmed.startsWith('[') && trimmed.endsWith(']')) return trimmed.mid(1, trimmed.size() - 2);
+  return trimmed;
+}
+
+QByteArray TMetaUpdateRequest::HttpRequest(const TMetaUpdateSnapshot& s) {
+  QByteArray r = "GET " + Target(s) + " HTTP/1.0\r\n";
+  r += "Host: " + s.server.trimmed().toUtf8() + ":" + QByteArray::number(s.port) + "\r\n";
+  r += "Accept: text/html, */*\r\n";
+  // SHOUTcast answers admin.cgi only to browser-like agents.
+  r += "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n";
+  if (s.serverType != 1)
+    r += "Authorization: Basic " + ("source:" + s.password.toUtf8()).toBase64() + "\r\n";
+  r += "Connection: close\r\n\r\n";
+  return r;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Runs one title update at a time on its own thread. A request made while one
+// is running is dropped; the response and any error are ignored.
+
+#include <QByteArray>
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "net/meta_update_request.h"
+
+class TMetaUpdater {
+ public:
+  TMetaUpdater() = default;
+  ~TMetaUpdater();
+  TMetaUpdater(const TMetaUpdater&) = delete;
+  TMetaUpdater& operator=(const TMetaUpdater&) = delete;
+
+  // Main thread. Returns false when an update is still running (the request
+  // is dropped) or when there is nothing to send to (off air, offline mode).
+  bool Send(const TMetaUpdateSnapshot& snapshot);
+
+  bool Running() const { return FRunning.load(); }
+
+  // Main thread: asks a running update to stop and waits until it has.
+  void TerminateAndWait();
+
+  // Called on the worker thread with the request bytes once they were written
+  // (or with an empty array when the server could not be reached). For tests and logs.
+  void SetOnFinished(std::function<void(const QByteArray&)> callback) { FOnFinished = std::move(callback); }
+
+ private:
+  void Run(TMetaUpdateSnapshot snapshot);  // worker thread
+
+  std::thread FThread;
+  std::atomic<bool> FRunning{false};
+  std::atomic<bool> FTerminate{false};
+  std::function<void(const QByteArray&)> FOnFinished;
+};
