@@ -17,7 +17,7 @@ QString DecodeText(const QByteArray& bytes, const QByteArray& declaredCharset = 
     if (byName.isValid()) return byName.decode(bytes);
   }
   if (auto bom = QStringConverter::encodingForData(bytes)) {
-    QStringDecoder decoder(*bom, QStringConverter::Flag::ConvertInitialBom);
+    QStringDecoder decoder(*bom);
     return decoder.decode(bytes);
   }
   QStringDecoder utf8(QStringConverter::Utf8);
