@@ -15,6 +15,7 @@ PACKAGES=(
   icecast2 darkice python3 python3-oauthlib
   xvfb xauth fonts-noto-cjk imagemagick
   dbus dbus-x11 curl procps psmisc
+  libx11-dev
 )
 
 missing=()
