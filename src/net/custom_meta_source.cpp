@@ -7,24 +7,23 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include "platform/sjis_text.h"
+
 namespace {
 
-// Text of unknown origin: a byte order mark decides, then valid UTF-8, and
-// otherwise the Japanese ANSI code page.
+// Text of unknown origin: a declared charset or a byte order mark decides,
+// then valid UTF-8, and otherwise the Japanese ANSI code page.
 QString DecodeText(const QByteArray& bytes, const QByteArray& declaredCharset = {}) {
   if (!declaredCharset.isEmpty()) {
     QStringDecoder byName(declaredCharset.constData());
     if (byName.isValid()) return byName.decode(bytes);
   }
-  if (auto bom = QStringConverter::encodingForData(bytes)) {
-    QStringDecoder decoder(*bom);
-    return decoder.decode(bytes);
-  }
+  if (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+    return sjis::DecodeWithBom(bytes);
   QStringDecoder utf8(QStringConverter::Utf8);
   const QString asUtf8 = utf8.decode(bytes);
   if (!utf8.hasError()) return asUtf8;
-  QStringDecoder sjis("Shift_JIS");
-  return sjis.isValid() ? sjis.decode(bytes) : QString::fromLatin1(bytes);
+  return sjis::Decode(bytes);
 }
 
 }  // namespace

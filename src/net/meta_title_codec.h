@@ -6,11 +6,6 @@
 
 class TMetaTitleCodec {
  public:
-  // The title in the Japanese ANSI code page (CP932). Characters that the
-  // code page writes under another code point (wave dash, minus sign, yen...)
-  // are mapped first; characters it cannot hold at all become "?".
-  static QByteArray ToAnsi(const QString& text);
-
   // Form-URL encoding byte by byte: letters, digits and ! $ ' ( ) * - . @ _
   // stay, a blank becomes "+", every other byte "%" and two lower-case hex digits.
   static QByteArray FormEncode(const QByteArray& bytes);

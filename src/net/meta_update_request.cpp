@@ -1,6 +1,7 @@
 #include "net/meta_update_request.h"
 
 #include "net/meta_title_codec.h"
+#include "platform/sjis_text.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ QByteArray QueryValue(const QString& text, const QByteArray& alsoKeep = {}) {
 }  // namespace
 
 QByteArray TMetaUpdateRequest::TitleBytes(const TMetaUpdateSnapshot& s) {
-  return s.utf8 ? s.title.toUtf8() : TMetaTitleCodec::ToAnsi(s.title);
+  return s.utf8 ? s.title.toUtf8() : sjis::Encode(s.title);
 }
 
 QByteArray TMetaUpdateRequest::Target(const TMetaUpdateSnapshot& s) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "net/meta_title_codec.h"
+#include "platform/sjis_text.h"
 
 namespace {
 TMetaUpdateSnapshot Snapshot(int type, const QString& title) {
@@ -36,7 +37,7 @@ TEST(MetaTitleCodec, AnsiBytesAndFormEncoding) {
       {QString(), "", ""},
   };
   for (const Case& c : cases) {
-    const QByteArray ansi = TMetaTitleCodec::ToAnsi(c.title);
+    const QByteArray ansi = sjis::Encode(c.title);
     EXPECT_EQ(TMetaTitleCodec::FormEncode(ansi).toStdString(), c.form) << c.title.toStdString();
     EXPECT_EQ(TMetaTitleCodec::ShoutcastEncode(ansi).toStdString(), c.shoutcast) << c.title.toStdString();
   }
