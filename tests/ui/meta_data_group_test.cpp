@@ -1,0 +1,144 @@
+#include "ui/meta_data_group.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "net/custom_meta_source.h"
+#include "net/meta_updater.h"
+#include "ui/dialog_custom_metadata.h"
+#include "support/raw_http_listener.h"
+
+namespace {
+
+// Also when the test runner lists the tests, without the test environment.
+const bool kOffscreen = qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qputenv("QT_QPA_PLATFORM", "offscreen");
+int argc = 1;
+char arg0[] = "test";
+char* argv[] = {arg0, nullptr};
+QApplication app(argc, argv);
+
+using testenv::RawHttpListener;
+
+struct Fixture {
+  TMetaDataGroup group;
+  std::optional<TArtistTitle> tags;
+  bool connected = true;
+  int port = 0;
+
+  Fixture() {
+    group.InternalPlayerTags = [this] { return tags; };
+    group.ReadConnection = [this] {
+      TMetaUpdateSnapshot s;
+      s.connected = connected;
+      s.server = QStringLiteral("127.0.0.1");
+      s.port = port;
+      s.password = QStringLiteral("pw");
+      s.mount = QStringLiteral("/live");
+      return s;
+    };
+  }
+  // The song field of the request the listener got, or "(none)".
+  std::string SentSong(RawHttpListener& server) {
+    const auto got = server.Request(1500);
+    group.TerminateUpdate();
+    if (!got) return "(none)";
+    const size_t from = got->find("&song=") + 6;
+    return got->substr(from, got->find(' ', from) - from);
+  }
+};
+
+}  // namespace
+
+TEST(MetaDataGroup, TickCopiesAChangedTitleAndSendsItWhenAutoIsDown) {
+  Fixture f;
+  f.tags = TArtistTitle{QStringLiteral("Artist"), QStringLiteral("Song")};
+  {
+    RawHttpListener server;
+    f.port = server.Port();
+    f.group.Timer1Timer();
+    EXPECT_EQ(f.group.EditMetaData->text(), QStringLiteral("Artist - Song"));
+    EXPECT_EQ(f.SentSong(server), "Artist+-+Song");
+  }
+  {
+    RawHttpListener server;  // same title again: nothing to send
+    f.port = server.Port();
+    f.group.Timer1Timer();
+    EXPECT_EQ(f.SentSong(server), "(none)");
+  }
+  {
+    RawHttpListener server;  // the source stops delivering: an empty title goes out
+    f.port = server.Port();
+    f.tags.reset();
+    f.group.Timer1Timer();
+    EXPECT_EQ(f.group.EditMetaData->text(), QString());
+    EXPECT_EQ(f.SentSong(server), "");
+  }
+  {
+    RawHttpListener server;  // auto off: the box follows, nothing is sent
+    f.port = server.Port();
+    f.group.ButtonSendMetaAuto->setChecked(false);
+    f.tags = TArtistTitle{QStringLiteral("B"), QStringLiteral("C")};
+    f.group.Timer1Timer();
+    EXPECT_EQ(f.group.EditMetaData->text(), QStringLiteral("B - C"));
+    EXPECT_EQ(f.SentSong(server), "(none)");
+  }
+}
+
+TEST(MetaDataGroup, ManualTitleIsSentByTheButtonAndNeverOverwritten) {
+  Fixture f;
+  f.tags = TArtistTitle{QStringLiteral("Artist"), QStringLiteral("Song")};
+  f.group.SetSource(TMetaSource::Manual);
+  f.group.EditMetaData->setText(QStringLiteral("手入力 です"));
+  {
+    RawHttpListener server;
+    f.port = server.Port();
+    f.group.Timer1Timer();
+    EXPECT_EQ(f.group.EditMetaData->text(), QStringLiteral("手入力 です"));
+    EXPECT_EQ(f.SentSong(server), "(none)");
+  }
+  {
+    RawHttpListener server;
+    f.port = server.Port();
+    f.group.Button2->click();
+    EXPECT_EQ(f.SentSong(server), "%8e%e8%93%fc%97%cd+%82%c5%82%b7");
+  }
+  {
+    RawHttpListener server;  // connection closed: the button sends nothing
+    f.port = server.Port();
+    f.connected = false;
+    f.group.Button2->click();
+    EXPECT_EQ(f.SentSong(server), "(none)");
+  }
+}
+
+TEST(MetaDataGroup, CustomFileSourceAndItsDialog) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("np.txt"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("Now on air");
+  file.close();
+
+  Fixture f;
+  f.group.SetSource(TMetaSource::Custom);
+  // The dialog's choice reaches the source when OK is pressed.
+  QTimer::singleShot(0, [&] {
+    f.group.DialogCustomMetadata->RadioFile->setChecked(true);
+    f.group.DialogCustomMetadata->EditFile->setText(path);
+    f.group.DialogCustomMetadata->ButtonOK->click();
+  });
+  f.group.Button1->click();
+  EXPECT_EQ(f.group.CustomSource()->Kind, TCustomMetaKind::File);
+  f.group.Timer1Timer();
+  EXPECT_EQ(f.group.EditMetaData->text(), QStringLiteral("Now on air\r\n"));
+  f.group.Timer1Timer();  // unchanged text: stays as it is
+  EXPECT_EQ(f.group.EditMetaData->text(), QStringLiteral("Now on air\r\n"));
+}
