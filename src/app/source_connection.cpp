@@ -11,6 +11,7 @@ TSourceConnection::TSourceConnection(QObject* parent) : QObject(parent), FSocket
   // error, not end the process.
   std::signal(SIGPIPE, SIG_IGN);
   connect(FSocket, &QTcpSocket::errorOccurred, this, &TSourceConnection::OnError);
+  connect(FSocket, &QTcpSocket::bytesWritten, this, [this](qint64 n) { FWrittenTotal += static_cast<uint64_t>(n); });
 }
 
 TSourceConnection::~TSourceConnection() {
@@ -21,6 +22,7 @@ TSourceConnection::~TSourceConnection() {
 void TSourceConnection::Connect(const QString& host, quint16 port, bool ipv6) {
   FSocket->abort();
   FFailed = false;
+  FWrittenTotal = 0;
   FClosing = true;  // failures while connecting are thrown, not reported as a loss
   if (ipv6) {
     FSocket->connectToHost(QHostAddress(host), port);
@@ -65,6 +67,8 @@ void TSourceConnection::Disconnect() {
   FSocket->abort();
   FClosing = false;
 }
+
+qint64 TSourceConnection::PendingBytes() const { return FSocket->bytesToWrite(); }
 
 bool TSourceConnection::Connected() const {
   return !FFailed && FSocket->state() == QAbstractSocket::ConnectedState;

@@ -33,6 +33,11 @@ class TSourceConnection : public QObject {
   // Closes the connection; safe when not connected.
   void Disconnect();
   bool Connected() const;
+  // Bytes the socket still holds because the system would not take them yet,
+  // and bytes it has handed to the system since the connect: together they
+  // show a server that stopped reading while the connection stays open.
+  qint64 PendingBytes() const;
+  uint64_t WrittenTotal() const { return FWrittenTotal; }
 
   int ConnectTimeoutMs = kDefaultConnectTimeoutMs;
   // Bytes written since the throughput display last reset it.
@@ -49,4 +54,5 @@ class TSourceConnection : public QObject {
   QTcpSocket* FSocket;
   bool FFailed = false;    // the first failure has been reported
   bool FClosing = false;   // our own Disconnect is running: not a loss
+  uint64_t FWrittenTotal = 0;
 };

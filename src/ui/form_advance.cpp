@@ -12,12 +12,18 @@
 
 #include "audio/chain_controls.h"
 #include "audio/live_mute_mirror.h"
+#include "ui/meta_data_group.h"
+#include "ui/schedule_group.h"
 
 TFormAdvance::TFormAdvance(TChainControls& controls, TLiveMuteMirror& mirror, QWidget* parent)
     : QWidget(parent), FControls(controls), FMirror(mirror) {
   setWindowTitle(QStringLiteral("アドバンス"));
   FPageLayout = new QVBoxLayout(this);
   BuildVolumeGroup();
+  GroupSchedule = new TScheduleGroup(this);
+  GroupMeta = new TMetaDataGroup(this);
+  FPageLayout->addWidget(GroupSchedule);
+  FPageLayout->addWidget(GroupMeta);
   FPageLayout->addStretch(1);
 }
 

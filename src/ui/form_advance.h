@@ -13,6 +13,8 @@ class QPushButton;
 class QSlider;
 class QToolButton;
 class QVBoxLayout;
+class TMetaDataGroup;
+class TScheduleGroup;
 struct TChainControls;
 class TLiveMuteMirror;
 
@@ -36,6 +38,10 @@ class TFormAdvance : public QWidget {
   void SpeedPlayerMuteClick();
   void SpeedSkypeMuteClick();
   void SpeedVMixMuteClick();
+
+  // ---- Schedule and reconnect group, metadata group ----
+  TScheduleGroup* GroupSchedule;
+  TMetaDataGroup* GroupMeta;
 
   // The text an edit box shows for a track bar position: −p/10 as a decimal.
   static QString VolumeText(int position);

@@ -38,6 +38,7 @@
 #include "ui/server_list.h"
 #include "app/thread_syncs.h"
 #include "app/ui/error_dialog.h"
+#include "app/ui/status_timers.h"
 #include "audio/audio_system.h"
 #include "audio/live_mute_mirror.h"
 #include "audio/ui/dialog_controller.h"
@@ -87,6 +88,10 @@ TForm1::TForm1(const QString& programDir, std::unique_ptr<TDialogService> dialog
   OnAir->LoadMountDictionary(QDir(ProgramDir).filePath(QStringLiteral("MountDictionary.ini")));
   ThreadSyncs = new TThreadSyncs(&SinkState, OnAir, this);
   CreateEncoder();
+  StatusTimers = new TStatusTimers(this);
+  StatusTimers->ConnectAdvancePage(FormAdvance);
+  StatusTimers->ConnectStreamPage(FormStream);
+  QTimer::singleShot(0, StatusTimers, &TStatusTimers::StartDelayedTimers);
   StartAudio();
   ShowIdle();
 
@@ -478,6 +483,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::Shutdown() {
   if (FShutdownDone) return;
   Timer1->stop();
+  StatusTimers->StopAll();
   StopAudio();
   // Wait for the capture buffers the sink has not handled yet, without
   // waiting forever on a stalled producer.

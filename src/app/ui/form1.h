@@ -47,6 +47,7 @@ class TAudioSystem;
 class TLiveMuteMirror;
 class TPauseKeyFilter;
 class TPcmSink;
+class TStatusTimers;
 class TThreadSyncs;
 
 class TForm1 : public QMainWindow, public TOnAirView {
@@ -106,6 +107,8 @@ class TForm1 : public QMainWindow, public TOnAirView {
   TOnAirControl* OnAir = nullptr;
   TThreadSyncs* ThreadSyncs = nullptr;
   TErrorDialog* ErrorDialog = nullptr;
+  // Throughput, listening address, schedule and reconnect (Timer2..Timer8).
+  TStatusTimers* StatusTimers = nullptr;
   // Capture, mixers, filters and the processing chain; the live mute shown on three pages.
   TAudioSystem* Audio = nullptr;
   TLiveMuteMirror* LiveMute = nullptr;

@@ -1,0 +1,154 @@
+#include "app/ui/status_timers.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTimeEdit>
+#include <QTimer>
+
+#include "app/console_dialog_service.h"
+#include "app/on_air_control.h"
+#include "app/source_connection.h"
+#include "app/ui/dialog_reconnect.h"
+#include "app/ui/form1.h"
+#include "support/raw_http_listener.h"
+#include "support/test_env.h"
+#include "ui/form_advance.h"
+#include "ui/form_general.h"
+#include "ui/prop_grid.h"
+#include "ui/radio_group.h"
+#include "ui/schedule_group.h"
+
+namespace {
+
+const bool kOffscreen = qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qputenv("QT_QPA_PLATFORM", "offscreen");
+int argc = 1;
+char arg0[] = "test";
+char* argv[] = {arg0, nullptr};
+QApplication app(argc, argv);
+
+class FakeClock : public TAppClock {
+ public:
+  QDateTime now{QDate(2026, 12, 12), QTime(20, 0, 0, 400)};
+  uint32_t tick = 1000;
+  QDateTime Now() const override { return now; }
+  uint32_t TickMs() const override { return tick; }
+};
+
+template <typename Pred>
+bool WaitFor(Pred done, int ms = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return done();
+}
+
+struct Window {
+  FakeClock clock;
+  TForm1 form{testenv::ProgramDir(), std::make_unique<TConsoleDialogService>()};
+  TStatusTimers& timers = *form.StatusTimers;
+  TScheduleGroup& schedule = *form.FormAdvance->GroupSchedule;
+
+  Window() {
+    form.ConfirmClose = false;
+    timers.SetClock(&clock);
+    // Only the ticks a test runs by hand.
+    for (QTimer* t : {timers.Timer2, timers.Timer3, timers.Timer5, timers.Timer6, timers.Timer8}) t->stop();
+  }
+  void Server(const QString& host, int port, int type, const QString& mount) {
+    form.FormGeneral->EditServer->setCurrentText(host);
+    form.FormGeneral->SpinPort->setValue(port);
+    form.FormGeneral->GroupRadioType->SetItemIndex(type);
+    form.FormGeneral->PropGrid1->SetValue(QStringLiteral("Mount"), mount);
+  }
+};
+
+}  // namespace
+
+TEST(StatusTimers, ListeningAddressFollowsTheGeneralPage) {
+  Window w;
+  w.Server(QStringLiteral("example.net"), 80, 0, QStringLiteral("/live"));
+  w.timers.Timer6Timer();
+  EXPECT_EQ(w.form.EditCast->text(), QStringLiteral("http://example.net:0080/live.m3u"));
+  w.Server(QStringLiteral("example.net"), 8000, 1, QStringLiteral("/live"));
+  w.timers.Timer6Timer();
+  EXPECT_EQ(w.form.EditCast->text(), QStringLiteral("http://example.net:8000/"));
+}
+
+TEST(StatusTimers, ThroughputTickShowsTheSecondsBytes) {
+  Window w;
+  w.form.OnAir->Connection()->SendSize = 131072;
+  w.timers.Timer3Timer();
+  EXPECT_EQ(w.form.LabelSpeed->text(), QStringLiteral("1024.000 kbps"));
+  EXPECT_EQ(w.form.LabelStatus->text(), QStringLiteral("Total of 0.1250 MB sent"));
+  EXPECT_EQ(w.form.OnAir->Connection()->SendSize, 0);
+}
+
+TEST(StatusTimers, ScheduledStartAndEndOnTheirTicksAndNoReconnectAfterTheEnd) {
+  testenv::RawHttpListener server;  // takes the handshake once asked for it
+  Window w;
+  w.Server(QStringLiteral("127.0.0.1"), server.Port(), 0, QStringLiteral("/live"));
+  w.schedule.CheckReconnect->setChecked(true);
+  w.schedule.CheckAutoStart->setChecked(true);
+  w.schedule.AutoStartDatePicker->setDate(QDate(2026, 12, 12));
+  w.schedule.AutoStartTimePicker->setTime(QTime(20, 0, 5));
+  w.schedule.CheckAutoEnd->setChecked(true);
+  w.schedule.AutoEndDatePicker->setDate(QDate(2026, 12, 12));
+  w.schedule.AutoEndTimePicker->setTime(QTime(20, 0, 8));
+
+  for (int s = 0; s < 5; ++s, w.clock.now = w.clock.now.addSecs(1)) {
+    w.timers.Timer5Timer();
+    EXPECT_FALSE(w.form.OnAir->Connected()) << "tick " << s;
+  }
+  w.timers.Timer5Timer();  // 20:00:05
+  EXPECT_TRUE(w.form.OnAir->Connected());
+  EXPECT_TRUE(w.timers.Timer3->isActive());
+  w.clock.now = w.clock.now.addSecs(3);  // 20:00:08
+  w.timers.Timer5Timer();
+  EXPECT_FALSE(w.form.OnAir->Connected());
+  EXPECT_TRUE(w.form.OnAir->ManualDisconnect);
+  EXPECT_FALSE(w.timers.DialogReconnect->Counting()) << "a scheduled end never reconnects";
+  EXPECT_FALSE(w.timers.Timer3->isActive());
+  EXPECT_EQ(w.form.LabelStatus->text(), QStringLiteral("Status"));
+  const auto handshake = server.Request(1000);
+  ASSERT_TRUE(handshake.has_value());
+  EXPECT_EQ(handshake->rfind("SOURCE /live ICE/1.0\r\n", 0), 0u);
+}
+
+TEST(StatusTimers, ServerThatStopsReadingEndsTheBroadcastAndTheCountdownStarts) {
+  testenv::RawHttpListener server(120000);  // reads the handshake, then nothing more
+  Window w;
+  w.Server(QStringLiteral("127.0.0.1"), server.Port(), 0, QStringLiteral("/live"));
+  w.schedule.CheckReconnect->setChecked(true);
+  w.schedule.SpinReconnect->setValue(5);
+  ASSERT_TRUE(w.form.OnAir->StartBroadcast());
+  // Feed until the system's buffers are full and the data stays with the socket.
+  const QByteArray block(16384, '\x55');
+  for (int i = 0; i < 2000 && w.form.OnAir->Connection()->PendingBytes() == 0; ++i) {
+    w.form.OnAir->DeliverEncoded(block);
+    QCoreApplication::processEvents();
+  }
+  ASSERT_GT(w.form.OnAir->Connection()->PendingBytes(), 0);
+  w.form.OnAir->DeliverEncoded(block);
+  w.timers.Timer3Timer();
+  EXPECT_TRUE(w.form.OnAir->Connected()) << "a full buffer alone is no failure";
+  w.clock.tick += 10000;
+  w.timers.Timer3Timer();
+  ASSERT_TRUE(WaitFor([&] { return !w.form.OnAir->Connected(); }));
+  ASSERT_TRUE(WaitFor([&] { return w.timers.DialogReconnect->Counting(); }));
+  EXPECT_TRUE(w.form.LabelStatus->text().startsWith(QStringLiteral("切断されました (Socket Error: ")))
+      << w.form.LabelStatus->text().toStdString();
+  EXPECT_TRUE(w.form.LabelStatus->text().endsWith(QStringLiteral("あと 5 秒で再接続")))
+      << w.form.LabelStatus->text().toStdString();
+  w.timers.DialogReconnect->Timer1Timer();
+  EXPECT_TRUE(w.form.LabelStatus->text().endsWith(QStringLiteral("あと 4 秒で再接続")));
+  w.timers.DialogReconnect->ButtonCancelClick();
+  EXPECT_FALSE(w.timers.DialogReconnect->Counting());
+}
