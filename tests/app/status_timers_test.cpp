@@ -32,7 +32,9 @@ const bool kOffscreen = qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qputenv(
 int argc = 1;
 char arg0[] = "test";
 char* argv[] = {arg0, nullptr};
-QApplication app(argc, argv);
+// Kept for the whole run and never destroyed: tearing Qt down during static
+// destruction leaves its font caches behind.
+QApplication* const app = new QApplication(argc, argv);
 
 class FakeClock : public TAppClock {
  public:
