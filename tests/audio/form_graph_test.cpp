@@ -85,12 +85,12 @@ TEST(FormGraphTest, TwoToneSignalOnTheScopeAndTheMainMeters) {
 
   // The spectrum's highest point sits at 440 Hz (bin 41, 441.4 Hz); the
   // highest one right of 1 kHz at 3 kHz (bin 279, 3003.9 Hz).
-  const QImage spec = graph->PaintBoxGrid2->Canvas();
+  const QImage spectrum = graph->PaintBoxGrid2->Canvas();
   const TPlotMapping& m = graph->PaintBoxGrid2->Mapping();
   const auto lines = {qRgb(255, 0, 0), qRgb(0, 128, 0)};
-  const QPoint low = HighestPixel(spec, lines, m.PlotLeft(), m.PlotRight());
+  const QPoint low = HighestPixel(spectrum, lines, m.PlotLeft(), m.PlotRight());
   EXPECT_NEAR(low.x(), m.GetXPoint(std::log10(441.0)), 1);
-  const QPoint high = HighestPixel(spec, lines, m.GetXPoint(3.0), m.PlotRight());
+  const QPoint high = HighestPixel(spectrum, lines, m.GetXPoint(3.0), m.PlotRight());
   EXPECT_NEAR(high.x(), m.GetXPoint(std::log10(3004.0)), 1);
   EXPECT_LT(low.y(), high.y());  // the louder tone stands higher
 
