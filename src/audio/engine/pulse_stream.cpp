@@ -6,9 +6,9 @@
 
 TPulseStream::TPulseStream(TPulseContext& context, const char* name, int rate, int channels)
     : FContext(context) {
-  pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<uint32_t>(rate), static_cast<uint8_t>(channels)};
+  pa_sample_spec format{PA_SAMPLE_S16LE, static_cast<uint32_t>(rate), static_cast<uint8_t>(channels)};
   TPulseMainloop::Lock lock(FContext.Loop());
-  FStream = pa_stream_new(FContext.get(), name, &spec, nullptr);
+  FStream = pa_stream_new(FContext.get(), name, &format, nullptr);
   if (FStream) pa_stream_set_state_callback(FStream, &TPulseStream::StateChanged, this);
 }
 
