@@ -1,6 +1,7 @@
 #pragma once
 // Runs one title update at a time on its own thread. A request made while one
-// is running is dropped; the response and any error are ignored.
+// is running is dropped; errors are ignored, except that a title the server
+// refused because the source was not there yet (400) is tried again shortly.
 
 #include <QByteArray>
 #include <atomic>
@@ -32,6 +33,9 @@ class TMetaUpdater {
 
  private:
   void Run(TMetaUpdateSnapshot snapshot);  // worker thread
+  // One request on the worker thread: true when it was written; *status is
+  // the server's HTTP status, 0 when there was none.
+  bool Exchange(const TMetaUpdateSnapshot& snapshot, const QByteArray& request, int* status);
 
   std::thread FThread;
   std::atomic<bool> FRunning{false};

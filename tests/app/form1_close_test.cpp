@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -17,7 +18,10 @@
 #include "on_air_fixture.h"
 #include "platform/mem_ini_file.h"
 #include "support/raw_listener.h"
+#include "net/custom_meta_source.h"
+#include "ui/meta_data_group.h"
 #include "ui/prop_grid.h"
+#include "ui/schedule_group.h"
 
 namespace {
 
@@ -51,11 +55,34 @@ TEST_F(Form1CloseTest, SettingsSurviveARestart) {
     g->CheckPublicServer->setChecked(false);
     g->TwAccessToken = "token";
     form->FormAdvance->VolumeLive->setValue(-700);
+    TScheduleGroup* schedule = form->FormAdvance->GroupSchedule;
+    schedule->CheckReconnect->setChecked(true);
+    schedule->SpinReconnect->setValue(25);
+    TMetaDataGroup* meta = form->FormAdvance->GroupMeta;
+    meta->SetSource(TMetaSource::Custom);
+    meta->ButtonSendMetaAuto->setChecked(false);
+    TCustomMetaSource* custom = meta->CustomSource();
+    custom->Kind = TCustomMetaKind::File;
+    custom->Url = QStringLiteral("http://127.0.0.1:8080/今の曲");
+    custom->FileName = QStringLiteral("/tmp/曲名.txt");
+    custom->WindowClass = QStringLiteral("mpv");
     form->ConfirmClose = false;
     EXPECT_TRUE(form->close());
   }
   EXPECT_TRUE(QFile::exists(dir.filePath("settings.ini")));
-  EXPECT_NE(TMemIniFile(dir.filePath("settings.ini")).ReadString("Twitter", "EncryptedAccessToken", {}), "token");
+  const TMemIniFile ini(dir.filePath("settings.ini"));
+  EXPECT_NE(ini.ReadString("Twitter", "EncryptedAccessToken", {}), "token");
+  // The reconnect and title keys in their stored form.
+  const struct {
+    const char *section, *key, *text;
+  } stored[] = {
+      {"AutoConnect", "ReconnectEnable", "1"}, {"AutoConnect", "ReconnectTime", "25"},
+      {"Meta", "Source", "5"},                 {"Meta", "AutoSend", "0"},
+      {"Meta", "CustomUseURL", "0"},           {"Meta", "CustomUseFile", "1"},
+      {"Meta", "CustomUseWindowClass", "0"},   {"Meta", "CustomDisable", "0"},
+      {"Meta", "WindowClass", "mpv"},
+  };
+  for (const auto& k : stored) EXPECT_EQ(ini.ReadString(k.section, k.key, {}), k.text) << k.key;
 
   auto form = Open();
   TFormGeneral* g = form->FormGeneral;
@@ -67,6 +94,16 @@ TEST_F(Form1CloseTest, SettingsSurviveARestart) {
   EXPECT_FALSE(g->CheckPublicServer->isChecked());
   EXPECT_EQ(g->TwAccessToken, "token");
   EXPECT_EQ(form->FormAdvance->VolumeLive->value(), -700);
+  EXPECT_TRUE(form->FormAdvance->GroupSchedule->CheckReconnect->isChecked());
+  EXPECT_EQ(form->FormAdvance->GroupSchedule->SpinReconnect->value(), 25);
+  TMetaDataGroup* meta = form->FormAdvance->GroupMeta;
+  EXPECT_EQ(meta->Source(), TMetaSource::Custom);
+  EXPECT_FALSE(meta->ButtonSendMetaAuto->isChecked());
+  const TCustomMetaSource* custom = meta->CustomSource();
+  EXPECT_EQ(custom->Kind, TCustomMetaKind::File);
+  EXPECT_EQ(custom->Url, QStringLiteral("http://127.0.0.1:8080/今の曲"));
+  EXPECT_EQ(custom->FileName, QStringLiteral("/tmp/曲名.txt"));
+  EXPECT_EQ(custom->WindowClass, "mpv");
 }
 
 TEST_F(Form1CloseTest, NothingIsWrittenWithoutTheProbeFile) {

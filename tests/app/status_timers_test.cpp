@@ -9,21 +9,24 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTimeEdit>
 #include <QTimer>
 
-#include "app/console_dialog_service.h"
 #include "app/on_air_control.h"
 #include "app/source_connection.h"
 #include "app/ui/dialog_reconnect.h"
 #include "app/ui/form1.h"
+#include "on_air_fixture.h"
 #include "support/raw_http_listener.h"
+#include "support/raw_listener.h"
 #include "support/test_env.h"
 #include "ui/form_advance.h"
 #include "ui/form_general.h"
 #include "ui/prop_grid.h"
 #include "ui/radio_group.h"
+#include "ui/meta_data_group.h"
 #include "ui/schedule_group.h"
 
 namespace {
@@ -54,7 +57,8 @@ bool WaitFor(Pred done, int ms = 5000) {
 
 struct Window {
   FakeClock clock;
-  TForm1 form{testenv::ProgramDir(), std::make_unique<TConsoleDialogService>()};
+  ScriptedDialogs* dialogs = new ScriptedDialogs;
+  TForm1 form{testenv::ProgramDir(), std::unique_ptr<TDialogService>(dialogs)};
   TStatusTimers& timers = *form.StatusTimers;
   TScheduleGroup& schedule = *form.FormAdvance->GroupSchedule;
 
@@ -153,4 +157,32 @@ TEST(StatusTimers, ServerThatStopsReadingEndsTheBroadcastAndTheCountdownStarts) 
   EXPECT_TRUE(w.form.LabelStatus->text().endsWith(QStringLiteral("あと 4 秒で再接続")));
   w.timers.DialogReconnect->ButtonCancelClick();
   EXPECT_FALSE(w.timers.DialogReconnect->Counting());
+}
+
+TEST(StatusTimers, ScheduledStartWhileOnAirIsAnErrorThatEndsTheBroadcast) {
+  for (const bool reconnect : {false, true}) {
+    SCOPED_TRACE(reconnect ? "reconnect on" : "reconnect off");
+    RawListener server;
+    ASSERT_TRUE(server.Start());
+    Window w;
+    w.Server(QStringLiteral("127.0.0.1"), server.Port(), 0, QStringLiteral("/live"));
+    w.schedule.CheckReconnect->setChecked(reconnect);
+    w.schedule.SpinReconnect->setValue(5);
+    w.form.FormAdvance->GroupMeta->ButtonSendMetaAuto->setChecked(false);  // no title connection
+    ASSERT_TRUE(w.form.OnAir->StartBroadcast());
+    w.schedule.CheckAutoStart->setChecked(true);
+    w.schedule.AutoStartDatePicker->setDate(w.clock.now.date());
+    w.schedule.AutoStartTimePicker->setTime(QTime(20, 0, 1));
+    w.timers.Timer5Timer();  // 20:00:00: not yet
+    EXPECT_TRUE(w.dialogs->Errors.isEmpty());
+    w.clock.now = w.clock.now.addSecs(1);
+    w.timers.Timer5Timer();
+    EXPECT_EQ(w.dialogs->Errors, QStringList{Msg("MSG_ALREADY_START")});
+    ASSERT_TRUE(WaitFor([&] { return !w.form.OnAir->Active(); }));
+    EXPECT_FALSE(w.form.OnAir->Connected());
+    EXPECT_FALSE(w.form.OnAir->ManualDisconnect);
+    EXPECT_EQ(w.timers.DialogReconnect->Counting(), reconnect);
+    EXPECT_EQ(server.Connections(), 1) << "the due start opened no second connection";
+    if (reconnect) w.timers.DialogReconnect->ButtonCancelClick();
+  }
 }

@@ -110,7 +110,9 @@ bool IcecastServer::Start() {
     FError = "icecast2 is not installed";
     return false;
   }
-  FPort = testenv::FreeLoopbackPort(true);
+  if (FPid > 0) return true;
+  const bool restart = FPort != 0;
+  if (!restart) FPort = testenv::FreeLoopbackPort(true);
   if (FPort == 0) {
     FError = "no free pair of loopback ports";
     return false;
@@ -161,21 +163,24 @@ bool IcecastServer::Start() {
 
   const QByteArray programBytes = QFile::encodeName(program);
   const QByteArray configArg = QFile::encodeName(d + "/icecast.xml");
-  std::vector<char*> argv = {const_cast<char*>(programBytes.constData()), const_cast<char*>("-c"),
-                             const_cast<char*>(configArg.constData()), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
   const QByteArray outPath = QFile::encodeName(d + "/stdout.log");
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
+  const auto spawn = [&]() -> pid_t {
+    std::vector<char*> argv = {const_cast<char*>(programBytes.constData()), const_cast<char*>("-c"),
+                               const_cast<char*>(configArg.constData()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+  };
+  FPid = spawn();
+  if (FPid <= 0) {
     FError = "cannot start icecast2";
     return false;
   }
-  FPid = pid;
 
   const auto deadline = Clock::now() + std::chrono::seconds(10);
   while (Clock::now() < deadline) {
@@ -186,7 +191,13 @@ bool IcecastServer::Start() {
                    .arg(WIFSIGNALED(status) ? "signal" : "status")
                    .arg(WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status)) +
                ErrorLog();
-      return false;
+      // A restart can come before the system has let go of the ports of the
+      // last run; the next try finds them free.
+      if (!restart) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      FPid = spawn();
+      if (FPid <= 0) return false;
+      continue;
     }
     int code = 0;
     HttpGet(FPort, "/status-json.xsl", {}, &code);
@@ -198,9 +209,14 @@ bool IcecastServer::Start() {
   return false;
 }
 
-void IcecastServer::Stop() {
+bool IcecastServer::Restart(bool graceful) {
+  Stop(graceful);
+  return Start();
+}
+
+void IcecastServer::Stop(bool graceful) {
   if (FPid <= 0) return;
-  kill(FPid, SIGTERM);
+  kill(FPid, graceful ? SIGTERM : SIGKILL);
   const auto deadline = Clock::now() + std::chrono::seconds(5);
   int status = 0;
   while (waitpid(FPid, &status, WNOHANG) == 0) {
@@ -253,14 +269,22 @@ QString IcecastServer::ErrorLog() const {
   return text;
 }
 
+int IcecastServer::AccessLogCount(const QString& part) const {
+  QFile log(FDir.path() + "/log/access.log");
+  if (!log.open(QIODevice::ReadOnly)) return 0;
+  return static_cast<int>(log.readAll().count(part.toUtf8()));
+}
+
 IcecastListener::~IcecastListener() {
   if (FFd >= 0) close(FFd);
 }
 
-bool IcecastListener::Open(quint16 port, const QString& mount, int timeoutMs) {
+bool IcecastListener::Open(quint16 port, const QString& mount, int timeoutMs, bool icyMetadata) {
   FFd = ConnectLoopback(port, timeoutMs);
   if (FFd < 0) return false;
-  if (!SendAll(FFd, "GET " + mount.toUtf8() + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n")) return false;
+  const QByteArray request = "GET " + mount.toUtf8() + " HTTP/1.0\r\nHost: 127.0.0.1\r\n" +
+                             (icyMetadata ? "Icy-MetaData: 1\r\n" : "") + "\r\n";
+  if (!SendAll(FFd, request)) return false;
   QByteArray response;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   while (Clock::now() < deadline && response.indexOf("\r\n\r\n") < 0) {
@@ -268,8 +292,30 @@ bool IcecastListener::Open(quint16 port, const QString& mount, int timeoutMs) {
   }
   const qsizetype end = response.indexOf("\r\n\r\n");
   if (end < 0 || !response.startsWith("HTTP/1.0 200")) return false;
+  for (const QByteArray& line : response.left(end).split('\n')) {
+    if (line.toLower().startsWith("icy-metaint:")) FMetaInt = line.mid(12).trimmed().toInt();
+  }
   FBody = response.mid(end + 4);
   return true;
+}
+
+QList<QByteArray> IcecastListener::StreamTitles() const {
+  QList<QByteArray> titles;
+  if (FMetaInt <= 0) return titles;
+  // metaint audio bytes, one length byte (× 16), the block, and again.
+  qsizetype at = FMetaInt;
+  while (at < FBody.size()) {
+    const int length = static_cast<unsigned char>(FBody[at]) * 16;
+    if (at + 1 + length > FBody.size()) break;
+    const QByteArray block = FBody.mid(at + 1, length);
+    const qsizetype begin = block.indexOf("StreamTitle='");
+    if (begin >= 0) {
+      const qsizetype end = block.indexOf("';", begin + 13);
+      titles << block.mid(begin + 13, (end < 0 ? block.indexOf('\0', begin) : end) - begin - 13);
+    }
+    at += 1 + length + FMetaInt;
+  }
+  return titles;
 }
 
 QByteArray IcecastListener::ReadAtLeast(int bytes, int timeoutMs) {
@@ -278,4 +324,19 @@ QByteArray IcecastListener::ReadAtLeast(int bytes, int timeoutMs) {
     if (!ReadSome(FFd, &FBody, 100)) break;
   }
   return FBody;
+}
+
+bool IcecastSource::Open(quint16 port, const QString& mount, const QString& password, const QString& name) {
+  Close();
+  FFd = ConnectLoopback(port, 3000);
+  if (FFd < 0) return false;
+  const QByteArray handshake = "SOURCE " + mount.toUtf8() + " ICE/1.0\r\nContent-Type: audio/mpeg\r\n" +
+                               "Authorization: Basic " + ("source:" + password.toUtf8()).toBase64() + "\r\n" +
+                               "ice-name: " + name.toUtf8() + "\r\n\r\n";
+  return SendAll(FFd, handshake);
+}
+
+void IcecastSource::Close() {
+  if (FFd >= 0) close(FFd);
+  FFd = -1;
 }

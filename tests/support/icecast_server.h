@@ -2,7 +2,9 @@
 // A private Icecast 2 for one test: a temporary configuration on a free
 // loopback port, with a SHOUTcast-style source port on port + 1 whose stream
 // lands on ShoutcastMount. Started as a child process and stopped by its PID
-// (SIGTERM, then SIGKILL) on every path, including destruction.
+// (SIGTERM, then SIGKILL) on every path, including destruction. A stopped
+// server starts again on the same ports with the same configuration, so a
+// test can take it away in the middle of a broadcast and bring it back.
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -20,10 +22,16 @@ class IcecastServer {
   IcecastServer& operator=(const IcecastServer&) = delete;
 
   // Starts the server and waits until it accepts connections (at most 10 s).
-  // False with Error() set when it could not.
+  // False with Error() set when it could not. The first start chooses the
+  // ports; later starts keep them.
   bool Start();
-  // Stops it (idempotent) and waits until the process has gone.
-  void Stop();
+  // Stops it (idempotent) and waits until the process has gone. Graceful:
+  // SIGTERM, which Icecast takes a few seconds to finish; otherwise SIGKILL,
+  // a server that vanishes at once (a crash or a pulled cable).
+  void Stop(bool graceful = true);
+  // Stop and Start on the same ports.
+  bool Restart(bool graceful = true);
+  pid_t Pid() const { return FPid; }
   bool Running() const { return FPid > 0; }
   QString Error() const { return FError; }
 
@@ -50,6 +58,8 @@ class IcecastServer {
 
   // The server's own error log (for failure messages).
   QString ErrorLog() const;
+  // How often `part` (e.g. "/admin/metadata") occurs in the access log: one per request.
+  int AccessLogCount(const QString& part) const;
 
  private:
   QTemporaryDir FDir;
@@ -64,13 +74,32 @@ class IcecastListener {
  public:
   ~IcecastListener();
   // Connects to 127.0.0.1:port and asks for mount; false when the server
-  // refuses (not 200) or does not answer within timeoutMs.
-  bool Open(quint16 port, const QString& mount, int timeoutMs = 5000);
+  // refuses (not 200) or does not answer within timeoutMs. With icyMetadata
+  // the server interleaves the stream's titles into the body (Icy-MetaData: 1).
+  bool Open(quint16 port, const QString& mount, int timeoutMs = 5000, bool icyMetadata = false);
   // Reads until at least `bytes` body bytes arrived or timeoutMs passed.
   QByteArray ReadAtLeast(int bytes, int timeoutMs = 5000);
   QByteArray Body() const { return FBody; }
+  // Audio bytes between two title blocks (icy-metaint); 0 without titles.
+  int MetaInt() const { return FMetaInt; }
+  // The StreamTitle values of the title blocks received so far, as raw bytes.
+  QList<QByteArray> StreamTitles() const;
 
  private:
   int FFd = -1;
+  int FMetaInt = 0;
   QByteArray FBody;
+};
+
+// A bare source client: sends the SOURCE handshake for a mount and then
+// nothing, holding the mount until it closes (or the server's source timeout).
+class IcecastSource {
+ public:
+  ~IcecastSource() { Close(); }
+  // Connects to 127.0.0.1:port; false when the connection or the handshake failed.
+  bool Open(quint16 port, const QString& mount, const QString& password, const QString& name);
+  void Close();
+
+ private:
+  int FFd = -1;
 };

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFontDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -24,13 +25,59 @@
 
 #include "encode/acm_enc.h"
 #include "platform/service_hosts.h"
+#include "net/custom_meta_source.h"
+#include "ui/meta_data_group.h"
 #include "ui/prop_grid.h"
 #include "ui/radio_group.h"
+#include "ui/schedule_group.h"
 
 namespace {
 
 // A stored text selects the entry with exactly that text; no match, no selection.
 void SelectText(QComboBox* box, const QString& text) { box->setCurrentIndex(box->findText(text, Qt::MatchExactly)); }
+
+// Advance page: reconnecting after an unintended end, and where song titles
+// come from. The custom source keeps its choice itself (its dialog only shows
+// it), so its keys bind to it directly.
+void BindReconnectAndMeta(TSettingsBinder& b, TFormAdvance* page) {
+  TScheduleGroup* schedule = page->GroupSchedule;
+  TMetaDataGroup* meta = page->GroupMeta;
+  if (!schedule || !meta) return;
+  b.Bind("AutoConnect/ReconnectEnable", [schedule] { return QVariant(schedule->CheckReconnect->isChecked()); },
+         [schedule](const QVariant& v) { schedule->CheckReconnect->setChecked(v.toBool()); });
+  b.Bind("AutoConnect/ReconnectTime", [schedule] { return QVariant(schedule->SpinReconnect->value()); },
+         [schedule](const QVariant& v) { schedule->SpinReconnect->setValue(v.toInt()); });
+  b.Bind("Meta/Source", [meta] { return QVariant(static_cast<int>(meta->Source())); },
+         [meta](const QVariant& v) {
+           const int index = v.toInt();
+           if (index >= 0 && index <= static_cast<int>(TMetaSource::Custom)) meta->SetSource(TMetaSource(index));
+         });
+  // Whether titles go out by themselves: the toggle's state.
+  b.Bind("Meta/AutoSend", [meta] { return QVariant(meta->ButtonSendMetaAuto->isChecked()); },
+         [meta](const QVariant& v) { meta->ButtonSendMetaAuto->setChecked(v.toBool()); });
+
+  TCustomMetaSource* custom = meta->CustomSource();
+  // One flag per choice, read in order like radio buttons: a set flag picks
+  // its choice, a cleared one only takes its own choice away.
+  const auto choice = [&b, custom](const char* id, TCustomMetaKind kind) {
+    b.Bind(QString::fromLatin1(id), [custom, kind] { return QVariant(custom->Kind == kind); },
+           [custom, kind](const QVariant& v) {
+             if (v.toBool()) custom->Kind = kind;
+             else if (custom->Kind == kind) custom->Kind = TCustomMetaKind::Disabled;
+           });
+  };
+  const auto text = [&b](const char* id, QString* value) {
+    b.Bind(QString::fromLatin1(id), [value] { return QVariant(*value); },
+           [value](const QVariant& v) { *value = v.toString(); });
+  };
+  choice("Meta/CustomUseURL", TCustomMetaKind::Url);
+  text("Meta/URL", &custom->Url);
+  choice("Meta/CustomUseFile", TCustomMetaKind::File);
+  text("Meta/File", &custom->FileName);
+  choice("Meta/CustomUseWindowClass", TCustomMetaKind::WindowClass);
+  text("Meta/WindowClass", &custom->WindowClass);
+  choice("Meta/CustomDisable", TCustomMetaKind::Disabled);
+}
 
 }  // namespace
 
@@ -90,6 +137,7 @@ void TForm1::BindSettings() {
   field("Twitter/Opt.Tweet_Template", &tw->Tweet_Template);
 
   // Advance page volumes.
+  BindReconnectAndMeta(b, FormAdvance);
   slider("Mixing/LiveNew", FormAdvance->VolumeLive);
   slider("Mixing/PlayerNew", FormAdvance->VolumePlayer);
   slider("Mixing/SkypeNew", FormAdvance->VolumeSkype);
