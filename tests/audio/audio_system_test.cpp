@@ -13,11 +13,17 @@
 
 #include "audio/audio_system.h"
 #include "audio/engine/file_player.h"
+#include "audio/engine/output_stream.h"
 #include "audio/engine/record_device.h"
+#include "audio/engine/record_devices.h"
 #include "encode/pcm_sink.h"
 #include "encode/sink_port.h"
 #include "support/pulse_daemon.h"
 #include "support/test_env.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -190,6 +196,28 @@ TEST(AudioSystem, OutputStreamPlaysOnTheDefaultDevice) {
     heard.wait_for(l, 100ms, [&] { return tone; });
   }
   EXPECT_TRUE(tone);
+}
+
+// A server that takes the connection and never answers: opening gives up
+// with a clear error instead of waiting for ever.
+TEST(AudioSystem, SilentServerDoesNotHangTheOpen) {
+  QTemporaryDir dir;
+  const QByteArray path = dir.filePath("native").toLocal8Bit();
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path.constData(), sizeof addr.sun_path - 1);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(fd, 4), 0);
+  const QByteArray old = qgetenv("PULSE_SERVER");
+  qputenv("PULSE_SERVER", "unix:" + path);
+  TOutputStream out(44100, 2);
+  EXPECT_FALSE(out.Open());
+  std::string error;
+  EXPECT_TRUE(TRecordDevices::List(&error).empty());
+  EXPECT_EQ(error, "no answer from the sound server");
+  qputenv("PULSE_SERVER", old);
+  close(fd);
 }
 
 TEST(AudioSystem, FilePlayerPlaysAFileOnTheOutputDevice) {

@@ -20,7 +20,7 @@ TOutputStream::TOutputStream(int rate, int channels, std::string device, double 
     if (!s->context.Connect()) return;
     s->stream = std::make_unique<TPulseStream>(s->context, "Tavirel output", rate, channels);
     const size_t target = static_cast<size_t>(rate / 5) * FFrameBytes;  // 200 ms
-    if (!s->stream->ConnectPlayback(device, target, [this](size_t writable) { Feed(writable); })) return;
+    if (!s->stream->ConnectPlayback(device, target, [this](pa_stream* stream, size_t writable) { Feed(stream, writable); })) return;
     FSession = std::move(s);
   } catch (const std::exception&) {
   }
@@ -28,7 +28,7 @@ TOutputStream::TOutputStream(int rate, int channels, std::string device, double 
 
 TOutputStream::~TOutputStream() { FSession.reset(); }
 
-void TOutputStream::Feed(size_t writable) {
+void TOutputStream::Feed(pa_stream* stream, size_t writable) {
   std::vector<uint8_t> chunk;
   {
     std::lock_guard lock(FLock);
@@ -38,7 +38,7 @@ void TOutputStream::Feed(size_t writable) {
     chunk.assign(FQueue.begin(), FQueue.begin() + n);
     FQueue.erase(FQueue.begin(), FQueue.begin() + n);
   }
-  pa_stream_write(FSession->stream->get(), chunk.data(), chunk.size(), nullptr, 0, PA_SEEK_RELATIVE);
+  pa_stream_write(stream, chunk.data(), chunk.size(), nullptr, 0, PA_SEEK_RELATIVE);
 }
 
 void TOutputStream::PutData(const void* data, size_t bytes) {
@@ -57,7 +57,7 @@ void TOutputStream::PutData(const void* data, size_t bytes) {
   TPulseMainloop::Lock lock(FSession->loop);
   if (FSession->stream->Alive()) {
     const size_t writable = pa_stream_writable_size(FSession->stream->get());
-    if (writable != static_cast<size_t>(-1) && writable > 0) Feed(writable);
+    if (writable != static_cast<size_t>(-1) && writable > 0) Feed(FSession->stream->get(), writable);
   }
 }
 

@@ -12,6 +12,8 @@
 
 #include "encode/pcm_sink.h"
 
+struct pa_stream;
+
 class TOutputStream : public TPcmSink {
  public:
   TOutputStream(int rate, int channels, std::string device = {}, double maxSeconds = 2.0);
@@ -26,7 +28,9 @@ class TOutputStream : public TPcmSink {
 
  private:
   struct TSession;
-  void Feed(size_t writable);  // libpulse loop thread, loop locked
+  // Loop locked. Writes through `stream`, never through FSession: the loop can
+  // still ask for data while the destructor is taking the session apart.
+  void Feed(pa_stream* stream, size_t writable);
 
   const int FFrameBytes;
   const size_t FMaxBytes;

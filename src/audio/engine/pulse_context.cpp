@@ -35,13 +35,13 @@ bool TPulseContext::Connect() {
     FError = pa_strerror(pa_context_errno(FContext));
     return false;
   }
-  for (;;) {
-    const pa_context_state_t state = pa_context_get_state(FContext);
-    if (state == PA_CONTEXT_READY) return true;
-    if (!PA_CONTEXT_IS_GOOD(state)) {
-      FError = pa_strerror(pa_context_errno(FContext));
-      return false;
-    }
-    FLoop.Wait();
-  }
+  const bool settled = FLoop.WaitFor(
+      [this] {
+        const pa_context_state_t state = pa_context_get_state(FContext);
+        return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+      },
+      ConnectTimeout);
+  if (pa_context_get_state(FContext) == PA_CONTEXT_READY) return true;
+  FError = settled ? pa_strerror(pa_context_errno(FContext)) : "no answer from the sound server";
+  return false;
 }

@@ -17,7 +17,11 @@ class TPulseContext {
   TPulseContext(const TPulseContext&) = delete;
   TPulseContext& operator=(const TPulseContext&) = delete;
 
-  // Connects and waits until the server accepts or refuses (no autospawn).
+  // How long a connect or stream set-up may wait for the server's answer.
+  static constexpr std::chrono::milliseconds ConnectTimeout{5000};
+
+  // Connects and waits until the server accepts or refuses (no autospawn),
+  // at most ConnectTimeout.
   bool Connect();
   // False once the server has gone away or the connection failed.
   bool Alive() const { return FAlive.load(); }

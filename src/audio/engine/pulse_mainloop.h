@@ -5,6 +5,8 @@
 // callbacks, which already run locked. The destructor must not run on the
 // loop's thread, nor with the lock held.
 
+#include <chrono>
+#include <functional>
 #include <stdexcept>
 
 struct pa_threaded_mainloop;
@@ -21,6 +23,10 @@ class TPulseMainloop {
   pa_mainloop_api* Api() const;
   void Signal();  // from a callback: wakes a thread in Wait
   void Wait();    // with the lock held: releases it until Signal
+  // With the lock held: waits (releasing the lock) until `done` holds or the
+  // time is up; a server that accepts a connection and then never answers
+  // must not hang the caller. Returns `done()`.
+  bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
   class Lock {
    public:

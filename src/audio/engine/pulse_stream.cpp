@@ -39,21 +39,21 @@ void TPulseStream::Readable(pa_stream* s, size_t, void* self) {
   }
 }
 
-void TPulseStream::Writable(pa_stream*, size_t bytes, void* self) {
+void TPulseStream::Writable(pa_stream* s, size_t bytes, void* self) {
   auto* me = static_cast<TPulseStream*>(self);
-  if (me->FOnWrite) me->FOnWrite(bytes);
+  if (me->FOnWrite) me->FOnWrite(s, bytes);
 }
 
 bool TPulseStream::WaitReady() {
-  for (;;) {
-    const pa_stream_state_t state = pa_stream_get_state(FStream);
-    if (state == PA_STREAM_READY) return true;
-    if (!PA_STREAM_IS_GOOD(state)) {
-      FError = pa_strerror(pa_context_errno(FContext.get()));
-      return false;
-    }
-    FContext.Loop().Wait();
-  }
+  const bool settled = FContext.Loop().WaitFor(
+      [this] {
+        const pa_stream_state_t state = pa_stream_get_state(FStream);
+        return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+      },
+      TPulseContext::ConnectTimeout);
+  if (pa_stream_get_state(FStream) == PA_STREAM_READY) return true;
+  FError = settled ? pa_strerror(pa_context_errno(FContext.get())) : "no answer from the sound server";
+  return false;
 }
 
 bool TPulseStream::ConnectRecord(const std::string& device, size_t fragmentBytes, ReadHandler onRead) {

@@ -15,16 +15,19 @@ class TPulseStream {
  public:
   enum class Direction { Record, Playback };
   // Record: called with each fragment the server delivers (may be a hole:
-  // data == nullptr). Playback: called with the number of bytes writable.
+  // data == nullptr). Playback: called with the stream and the number of
+  // bytes writable; the handler writes through the stream it is given, which
+  // stays valid while its owner is being torn down.
   using ReadHandler = std::function<void(const void* data, size_t bytes)>;
-  using WriteHandler = std::function<void(size_t writable)>;
+  using WriteHandler = std::function<void(pa_stream* stream, size_t writable)>;
 
   TPulseStream(TPulseContext& context, const char* name, int rate, int channels);
   ~TPulseStream();
   TPulseStream(const TPulseStream&) = delete;
   TPulseStream& operator=(const TPulseStream&) = delete;
 
-  // `device` empty = the server's default. Waits until the stream runs or fails.
+  // `device` empty = the server's default. Waits until the stream runs or
+  // fails, at most TPulseContext::ConnectTimeout.
   bool ConnectRecord(const std::string& device, size_t fragmentBytes, ReadHandler onRead);
   bool ConnectPlayback(const std::string& device, size_t targetBytes, WriteHandler onWrite);
   bool Alive() const { return FAlive.load(); }

@@ -37,7 +37,7 @@ std::vector<TRecordDeviceInfo> TRecordDevices::List(std::string* error) {
     TPulseMainloop::Lock lock(loop);
     pa_operation* op = pa_context_get_source_info_list(context.get(), &OnSource, &st);
     if (!op) return {};
-    while (!st.done && context.Alive()) loop.Wait();
+    loop.WaitFor([&] { return st.done || !context.Alive(); }, TPulseContext::ConnectTimeout);
     if (!st.done) pa_operation_cancel(op);
     pa_operation_unref(op);
     return st.devices;
