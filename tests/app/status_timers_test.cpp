@@ -19,7 +19,6 @@
 #include "app/ui/dialog_reconnect.h"
 #include "app/ui/form1.h"
 #include "on_air_fixture.h"
-#include "support/raw_http_listener.h"
 #include "support/raw_listener.h"
 #include "support/test_env.h"
 #include "ui/form_advance.h"
@@ -98,7 +97,8 @@ TEST(StatusTimers, ThroughputTickShowsTheSecondsBytes) {
 }
 
 TEST(StatusTimers, ScheduledStartAndEndOnTheirTicksAndNoReconnectAfterTheEnd) {
-  testenv::RawHttpListener server;  // takes the handshake once asked for it
+  RawListener server;
+  ASSERT_TRUE(server.Start());
   Window w;
   w.Server(QStringLiteral("127.0.0.1"), server.Port(), 0, QStringLiteral("/live"));
   w.schedule.CheckReconnect->setChecked(true);
@@ -123,13 +123,14 @@ TEST(StatusTimers, ScheduledStartAndEndOnTheirTicksAndNoReconnectAfterTheEnd) {
   EXPECT_FALSE(w.timers.DialogReconnect->Counting()) << "a scheduled end never reconnects";
   EXPECT_FALSE(w.timers.Timer3->isActive());
   EXPECT_EQ(w.form.LabelStatus->text(), QStringLiteral("Status"));
-  const auto handshake = server.Request(1000);
+  const auto handshake = server.WaitForRequest(1000);
   ASSERT_TRUE(handshake.has_value());
-  EXPECT_EQ(handshake->rfind("SOURCE /live ICE/1.0\r\n", 0), 0u);
+  EXPECT_TRUE(handshake->startsWith("SOURCE /live ICE/1.0\r\n")) << handshake->toStdString();
 }
 
 TEST(StatusTimers, ServerThatStopsReadingEndsTheBroadcastAndTheCountdownStarts) {
-  testenv::RawHttpListener server(120000);  // reads the handshake, then nothing more
+  RawListener server;  // takes the connection, then reads nothing
+  ASSERT_TRUE(server.Start(false, RawListener::TMode::NeverRead));
   Window w;
   w.Server(QStringLiteral("127.0.0.1"), server.Port(), 0, QStringLiteral("/live"));
   w.schedule.CheckReconnect->setChecked(true);

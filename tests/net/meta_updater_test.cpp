@@ -4,12 +4,19 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
 
-#include "support/raw_http_listener.h"
+#include "support/raw_listener.h"
 
 namespace {
 
-using testenv::RawHttpListener;
+// A title server answering each request with `replies` in turn.
+struct TitleServer : RawListener {
+  explicit TitleServer(QList<QByteArray> replies = {HttpOk()}) {
+    HttpReplies = std::move(replies);
+    Start();
+  }
+};
 
 TMetaUpdateSnapshot OnAir(int port, int type) {
   TMetaUpdateSnapshot s;
@@ -27,21 +34,20 @@ TMetaUpdateSnapshot OnAir(int port, int type) {
 
 TEST(MetaUpdater, SendsTheExactRequestForEachServerType) {
   for (int type : {0, 1}) {
-    RawHttpListener server;
+    TitleServer server;
     TMetaUpdater updater;
     const TMetaUpdateSnapshot s = OnAir(server.Port(), type);
     ASSERT_TRUE(updater.Send(s));
-    const auto got = server.Request(5000);
+    const auto got = server.WaitForRequest(5000);
     ASSERT_TRUE(got.has_value());
-    EXPECT_EQ(*got, TMetaUpdateRequest::HttpRequest(s).toStdString());
-    EXPECT_NE(got->find(type == 0 ? "&song=A%26B+%81%7b+C HTTP/1.0" : "&song=A%26B%20%81%7b%20C HTTP/1.0"),
-              std::string::npos);
+    EXPECT_EQ(*got, TMetaUpdateRequest::HttpRequest(s));
+    EXPECT_TRUE(got->contains(type == 0 ? "&song=A%26B+%81%7b+C HTTP/1.0" : "&song=A%26B%20%81%7b%20C HTTP/1.0"));
     updater.TerminateAndWait();
   }
 }
 
 TEST(MetaUpdater, NothingGoesOutOffAirOrInOfflineMode) {
-  RawHttpListener server;
+  TitleServer server;
   TMetaUpdater updater;
   TMetaUpdateSnapshot offAir = OnAir(server.Port(), 0);
   offAir.connected = false;
@@ -49,11 +55,13 @@ TEST(MetaUpdater, NothingGoesOutOffAirOrInOfflineMode) {
   offline.offline = true;
   EXPECT_FALSE(updater.Send(offAir));
   EXPECT_FALSE(updater.Send(offline));
-  EXPECT_FALSE(server.Request(1000).has_value());
+  EXPECT_FALSE(server.WaitForRequest(1000).has_value());
+  EXPECT_EQ(server.Connections(), 0);
 }
 
 TEST(MetaUpdater, ARequestWhileOneRunsIsDroppedAndStopDoesNotHang) {
-  RawHttpListener slow(60000);  // accepts, then never answers
+  RawListener slow;  // accepts, then never answers
+  ASSERT_TRUE(slow.Start());
   TMetaUpdater updater;
   std::atomic<int> finished{0};
   updater.SetOnFinished([&](const QByteArray&) { ++finished; });
@@ -70,7 +78,7 @@ TEST(MetaUpdater, ARequestWhileOneRunsIsDroppedAndStopDoesNotHang) {
 TEST(MetaUpdater, UnreachableServerIsSwallowedAndTheNextUpdateRuns) {
   int closedPort;
   {
-    RawHttpListener gone;
+    TitleServer gone;
     closedPort = gone.Port();
   }  // nothing listens there any more
   TMetaUpdater updater;
@@ -80,7 +88,37 @@ TEST(MetaUpdater, UnreachableServerIsSwallowedAndTheNextUpdateRuns) {
   EXPECT_TRUE(done.get_future().get().isEmpty());
   while (updater.Running()) usleep(1000);
   updater.SetOnFinished({});
-  RawHttpListener server;
+  TitleServer server;
   EXPECT_TRUE(updater.Send(OnAir(server.Port(), 0)));
-  EXPECT_TRUE(server.Request(5000).has_value());
+  EXPECT_TRUE(server.WaitForRequest(5000).has_value());
+}
+
+// Right after a start the server may not know the new source yet and answers
+// 400; that title is tried again. Other answers are final.
+TEST(MetaUpdater, ATitleRefusedForAMissingSourceIsTriedAgain) {
+  const QByteArray missing = "HTTP/1.0 400 Bad Request\r\n\r\nSource does not exist";
+  const QByteArray denied = "HTTP/1.0 401 Authentication Required\r\n\r\n";
+  const struct {
+    const char* name;
+    QList<QByteArray> replies;
+    int requests;
+  } cases[] = {
+      {"accepted at once", {RawListener::HttpOk()}, 1},
+      {"source there on the third try", {missing, missing, RawListener::HttpOk()}, 3},
+      {"never there: a bounded number of tries", {missing}, 5},
+      {"wrong password: no retry", {denied}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TitleServer server(c.replies);
+    TMetaUpdater updater;
+    std::promise<QByteArray> done;
+    updater.SetOnFinished([&](const QByteArray& sent) { done.set_value(sent); });
+    const TMetaUpdateSnapshot s = OnAir(server.Port(), 0);
+    ASSERT_TRUE(updater.Send(s));
+    EXPECT_EQ(done.get_future().get(), TMetaUpdateRequest::HttpRequest(s));
+    EXPECT_EQ(server.Connections(), c.requests);
+    for (int i = 0; i < server.Connections(); ++i) EXPECT_EQ(server.Received(i), TMetaUpdateRequest::HttpRequest(s));
+    updater.TerminateAndWait();
+  }
 }

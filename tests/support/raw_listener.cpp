@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <algorithm>
 #include <map>
 
 RawListener::~RawListener() { Stop(); }
@@ -42,6 +43,7 @@ bool RawListener::Start(bool ipv6, TMode mode) {
     FFillerFd = socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     return connect(FFillerFd, reinterpret_cast<sockaddr*>(&storage), len) == 0;
   }
+  if (mode == TMode::NeverRead) return true;
   if (pipe2(FWakeFd, O_CLOEXEC) != 0) {
     Stop();
     return false;
@@ -84,9 +86,16 @@ void RawListener::Run() {
       char buffer[16384];
       const ssize_t n = recv(fds[i].fd, buffer, sizeof buffer, 0);
       std::lock_guard<std::mutex> lock(FLock);
-      Connection& c = FConnections[clients[fds[i].fd]];
+      const size_t index = clients[fds[i].fd];
+      Connection& c = FConnections[index];
       if (n > 0) {
         c.bytes.append(buffer, n);
+        if (const auto reply = HttpReplyFor(index, c)) {
+          (void)!send(fds[i].fd, reply->constData(), reply->size(), MSG_NOSIGNAL);
+          c.closed = true;
+          close(fds[i].fd);
+          clients.erase(fds[i].fd);
+        }
       } else {
         c.closed = true;
         close(fds[i].fd);
@@ -96,6 +105,21 @@ void RawListener::Run() {
     }
   }
   for (const auto& [fd, index] : clients) close(fd);
+}
+
+std::optional<QByteArray> RawListener::HttpReplyFor(size_t index, const Connection& c) const {
+  if (HttpReplies.isEmpty() || c.closed || !c.bytes.contains("\r\n\r\n")) return std::nullopt;
+  return HttpReplies[static_cast<qsizetype>(std::min<size_t>(index, HttpReplies.size() - 1))];
+}
+
+std::optional<QByteArray> RawListener::WaitForRequest(int timeoutMs) {
+  std::unique_lock<std::mutex> lock(FLock);
+  const bool arrived = FChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+    return !FConnections.empty() && FConnections[0].bytes.contains("\r\n\r\n");
+  });
+  if (!arrived) return std::nullopt;
+  const QByteArray& bytes = FConnections[0].bytes;
+  return bytes.left(bytes.indexOf("\r\n\r\n") + 4);
 }
 
 QByteArray RawListener::WaitForBytes(int bytes, int timeoutMs) {

@@ -1,21 +1,25 @@
 #pragma once
 // A loopback TCP listener that records what clients send, byte for byte, on
 // a thread of its own (so it works while the test's main thread is blocked in
-// a connect or a write). Optionally answers each connection once with a
-// fixed reply, or accepts nothing at all, so that further connects hang
-// (their SYNs are dropped while the one-entry accept queue is full).
+// a connect or a write). Optionally it greets each connection with a fixed
+// reply, or answers an HTTP request once its head has arrived and closes.
+// Two modes accept nothing: NeverAccept fills its one-entry accept queue, so
+// further connects hang (their SYNs are dropped); NeverRead lets connects
+// succeed but reads nothing, so a sender's buffers fill and its writes stall.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 class RawListener {
  public:
-  enum class TMode { Record, NeverAccept };
+  enum class TMode { Record, NeverAccept, NeverRead };
 
   RawListener() = default;
   ~RawListener();
@@ -27,14 +31,22 @@ class RawListener {
   void Stop();
   quint16 Port() const { return FPort; }
 
-  // Sent to every client right after it connects (e.g. "OK2\r\n").
+  // Set before Start. Sent to every client right after it connects (e.g. "OK2\r\n").
   QByteArray Reply;
+  // Set before Start. When not empty: connection i gets HttpReplies[i] (the
+  // last one for all later connections) once its request head (up to the
+  // empty line) has arrived, and is then closed.
+  QList<QByteArray> HttpReplies;
+  static QByteArray HttpOk() { return "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nOK"; }
 
   // Waits until the first connection delivered at least `bytes` bytes, or
   // closed, or timeoutMs passed; returns what it delivered so far.
   QByteArray WaitForBytes(int bytes, int timeoutMs = 5000);
   // Waits until the first connection was closed by the client.
   bool WaitForClose(int timeoutMs = 5000);
+  // The head of the first connection's request (up to and including the
+  // empty line), or nothing when none arrived within timeoutMs.
+  std::optional<QByteArray> WaitForRequest(int timeoutMs = 5000);
   int Connections() const;
   // Everything received on connection `index`.
   QByteArray Received(int index = 0) const;
@@ -44,6 +56,8 @@ class RawListener {
     QByteArray bytes;
     bool closed = false;
   };
+  // The HTTP reply for a connection whose head has arrived, if it gets one.
+  std::optional<QByteArray> HttpReplyFor(size_t index, const Connection& c) const;
   void Run();
 
   int FListenFd = -1;

@@ -14,7 +14,7 @@
 #include "net/custom_meta_source.h"
 #include "net/meta_updater.h"
 #include "ui/dialog_custom_metadata.h"
-#include "support/raw_http_listener.h"
+#include "support/raw_listener.h"
 
 namespace {
 
@@ -27,7 +27,13 @@ char* argv[] = {arg0, nullptr};
 // destruction leaves its font caches behind.
 QApplication* const app = new QApplication(argc, argv);
 
-using testenv::RawHttpListener;
+// A title server: answers each update request with 200 OK.
+struct TitleServer : RawListener {
+  TitleServer() {
+    HttpReplies = {HttpOk()};
+    Start();
+  }
+};
 
 struct Fixture {
   TMetaDataGroup group;
@@ -48,12 +54,12 @@ struct Fixture {
     };
   }
   // The song field of the request the listener got, or "(none)".
-  std::string SentSong(RawHttpListener& server) {
-    const auto got = server.Request(1500);
+  std::string SentSong(TitleServer& server) {
+    const auto got = server.WaitForRequest(1500);
     group.TerminateUpdate();
     if (!got) return "(none)";
-    const size_t from = got->find("&song=") + 6;
-    return got->substr(from, got->find(' ', from) - from);
+    const qsizetype from = got->indexOf("&song=") + 6;
+    return got->mid(from, got->indexOf(' ', from) - from).toStdString();
   }
 };
 
@@ -63,20 +69,20 @@ TEST(MetaDataGroup, TickCopiesAChangedTitleAndSendsItWhenAutoIsDown) {
   Fixture f;
   f.tags = TArtistTitle{QStringLiteral("Artist"), QStringLiteral("Song")};
   {
-    RawHttpListener server;
+    TitleServer server;
     f.port = server.Port();
     f.group.Timer1Timer();
     EXPECT_EQ(f.group.EditMetaData->text(), QStringLiteral("Artist - Song"));
     EXPECT_EQ(f.SentSong(server), "Artist+-+Song");
   }
   {
-    RawHttpListener server;  // same title again: nothing to send
+    TitleServer server;  // same title again: nothing to send
     f.port = server.Port();
     f.group.Timer1Timer();
     EXPECT_EQ(f.SentSong(server), "(none)");
   }
   {
-    RawHttpListener server;  // the source stops delivering: an empty title goes out
+    TitleServer server;  // the source stops delivering: an empty title goes out
     f.port = server.Port();
     f.tags.reset();
     f.group.Timer1Timer();
@@ -84,7 +90,7 @@ TEST(MetaDataGroup, TickCopiesAChangedTitleAndSendsItWhenAutoIsDown) {
     EXPECT_EQ(f.SentSong(server), "");
   }
   {
-    RawHttpListener server;  // auto off: the box follows, nothing is sent
+    TitleServer server;  // auto off: the box follows, nothing is sent
     f.port = server.Port();
     f.group.ButtonSendMetaAuto->setChecked(false);
     f.tags = TArtistTitle{QStringLiteral("B"), QStringLiteral("C")};
@@ -100,20 +106,20 @@ TEST(MetaDataGroup, ManualTitleIsSentByTheButtonAndNeverOverwritten) {
   f.group.SetSource(TMetaSource::Manual);
   f.group.EditMetaData->setText(QStringLiteral("手入力 です"));
   {
-    RawHttpListener server;
+    TitleServer server;
     f.port = server.Port();
     f.group.Timer1Timer();
     EXPECT_EQ(f.group.EditMetaData->text(), QStringLiteral("手入力 です"));
     EXPECT_EQ(f.SentSong(server), "(none)");
   }
   {
-    RawHttpListener server;
+    TitleServer server;
     f.port = server.Port();
     f.group.Button2->click();
     EXPECT_EQ(f.SentSong(server), "%8e%e8%93%fc%97%cd+%82%c5%82%b7");
   }
   {
-    RawHttpListener server;  // connection closed: the button sends nothing
+    TitleServer server;  // connection closed: the button sends nothing
     f.port = server.Port();
     f.connected = false;
     f.group.Button2->click();
