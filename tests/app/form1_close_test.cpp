@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -15,6 +16,7 @@
 
 #include "app/on_air_control.h"
 #include "app/ui/form1.h"
+#include "encode/ui/form_stream.h"
 #include "on_air_fixture.h"
 #include "platform/mem_ini_file.h"
 #include "support/raw_listener.h"
@@ -30,7 +32,8 @@ class Form1CloseTest : public ::testing::Test {
   void SetUp() override {
     App();
     // A private program directory with the shipped data files.
-    for (const char* name : {"Messages.ini", "MountDictionary.ini", "Servers.ini", "Genre.ini", "Empty.ini"})
+    for (const char* name : {"Messages.ini", "MountDictionary.ini", "Servers.ini", "Genre.ini", "Empty.ini",
+                             "libpavona.so"})
       QFile::copy(QDir(testenv::ProgramDir()).filePath(name), dir.filePath(name));
   }
   std::unique_ptr<TForm1> Open() {
@@ -43,9 +46,30 @@ class Form1CloseTest : public ::testing::Test {
 };
 
 TEST_F(Form1CloseTest, SettingsSurviveARestart) {
+  // Values of windows this program does not build yet pass through unchanged;
+  // the ACM profile row is the Stream page's.
+  const struct {
+    const char *section, *key, *text;
+  } kept[] = {
+      {"InternalSettings", "Mute", "1"},        {"InternalSettings", "PlayerLevel", "120"},
+      {"InternalSettings", "PlayerListenLevel", "35"}, {"InternalSettings", "SkypeLevel", "80"},
+      {"InternalSettings", "VMixLevel", "40"},  {"InternalSettings", "VMixNextNone", "1"},
+      {"InternalSettings", "VMixLastID", "alsa_output.pci-0000_00_1b.0.analog-stereo"},
+      {"Livein", "UseGate", "1"},               {"Livein", "Gate", "-65.5"},
+      {"Livein", "UseLimitter", "1"},           {"Livein", "Limitter", "-3"},
+  };
+  {
+    TMemIniFile file(dir.filePath("settings.ini"));
+    for (const auto& k : kept) file.WriteString(k.section, k.key, QString::fromUtf8(k.text));
+    file.WriteString("Stream", "ACMIndex", "3");
+    ASSERT_TRUE(file.UpdateFile());
+  }
   {
     auto form = Open();
     ASSERT_TRUE(form->SettingsWritable);
+    ASSERT_GT(form->FormStream->ListACM->count(), 5) << "the ACM encoder library did not load";
+    EXPECT_EQ(form->FormStream->ListACM->currentRow(), 3);
+    form->FormStream->ListACM->setCurrentRow(5);
     TFormGeneral* g = form->FormGeneral;
     g->EditServer->setEditText("radio.example.jp");
     g->SpinPort->setValue(8010);
@@ -80,8 +104,9 @@ TEST_F(Form1CloseTest, SettingsSurviveARestart) {
       {"Meta", "Source", "5"},                 {"Meta", "AutoSend", "0"},
       {"Meta", "CustomUseURL", "0"},           {"Meta", "CustomUseFile", "1"},
       {"Meta", "CustomUseWindowClass", "0"},   {"Meta", "CustomDisable", "0"},
-      {"Meta", "WindowClass", "mpv"},
+      {"Meta", "WindowClass", "mpv"},          {"Stream", "ACMIndex", "5"},
   };
+  for (const auto& k : kept) EXPECT_EQ(ini.ReadString(k.section, k.key, {}), QString::fromUtf8(k.text)) << k.key;
   for (const auto& k : stored) EXPECT_EQ(ini.ReadString(k.section, k.key, {}), k.text) << k.key;
 
   auto form = Open();
@@ -104,6 +129,7 @@ TEST_F(Form1CloseTest, SettingsSurviveARestart) {
   EXPECT_EQ(custom->Url, QStringLiteral("http://127.0.0.1:8080/今の曲"));
   EXPECT_EQ(custom->FileName, QStringLiteral("/tmp/曲名.txt"));
   EXPECT_EQ(custom->WindowClass, "mpv");
+  EXPECT_EQ(form->FormStream->ListACM->currentRow(), 5);
 }
 
 TEST_F(Form1CloseTest, NothingIsWrittenWithoutTheProbeFile) {

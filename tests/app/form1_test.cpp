@@ -1,6 +1,7 @@
-// The main window around a broadcast: what the buttons, tray menu and General
-// page show and allow on air and after, the sink wired to the socket, and the
-// window's Japanese captions fitting their controls.
+// The main window: the delayed start-up, floating pages, the pads' hot keys,
+// what the buttons, tray menu and General page show and allow on air and
+// after, the sink wired to the socket, and the Japanese captions fitting
+// their controls.
 #include "app/ui/form1.h"
 
 #include <gtest/gtest.h>
@@ -9,14 +10,25 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStackedWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <stdexcept>
 
 #include "app/on_air_control.h"
+#include "app/startup_listener.h"
+#include "app/ui/floating_page.h"
+#include "app/ui/loading_window.h"
+#include "app/ui/status_timers.h"
+#include "audio/sound_pad_keys.h"
 #include "on_air_fixture.h"
 #include "support/raw_listener.h"
 #include "ui/prop_grid.h"
@@ -33,9 +45,159 @@ class Form1Test : public ::testing::Test {
     form = std::make_unique<TForm1>(testenv::ProgramDir(), std::move(d));
     form->ConfirmClose = false;
   }
+  // Shows the window and waits for the delayed start-up to finish.
+  void ShowAndStart() {
+    form->show();
+    ASSERT_TRUE(PumpUntil([&] { return form->PagesEmbedded(); }));
+  }
   ScriptedDialogs* dialogs = nullptr;
   std::unique_ptr<TForm1> form;
 };
+
+TEST_F(Form1Test, DelayedStartUpEmbedsThePagesThenStartsTheTimers) {
+  QSignalSpy showed(form.get(), &TForm1::Showed);
+  const QList<QWidget*> pages = {form->FormGeneral, form->FormAdvance, form->FormStream,
+                                 form->FormInternal, form->FormEffect, form->FormSound,
+                                 form->FormGraph,   form->FormMonitor, form->FormTool};
+  form->show();
+  // Shown, but the second phase has not run: no page in its tab, no periodic timer.
+  EXPECT_FALSE(form->PagesEmbedded());
+  for (int tab = 0; tab < pages.size(); ++tab) EXPECT_LT(form->FormPanels[tab]->layout()->indexOf(pages[tab]), 0);
+  EXPECT_FALSE(form->FormGeneral->isVisible());
+  EXPECT_FALSE(form->Timer1->isActive());
+  EXPECT_FALSE(form->StatusTimers->Timer6->isActive());
+
+  bool loadingSeen = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] { loadingSeen |= form->findChild<TLoadingWindow*>() != nullptr; });
+  watch.start(0);
+  ASSERT_TRUE(PumpUntil([&] { return showed.count() > 0; }));
+  watch.stop();
+  EXPECT_TRUE(loadingSeen);
+  EXPECT_EQ(form->findChild<TLoadingWindow*>(), nullptr);
+  for (int tab = 0; tab < pages.size(); ++tab) EXPECT_GE(form->FormPanels[tab]->layout()->indexOf(pages[tab]), 0);
+  EXPECT_TRUE(form->FormGeneral->isVisible());
+  EXPECT_EQ(form->PageControl1->currentIndex(), 0);
+  EXPECT_EQ(form->AdvPolyList1->currentRow(), 0);
+  EXPECT_TRUE(form->Timer1->isActive());
+  EXPECT_TRUE(form->StatusTimers->Timer6->isActive());
+  EXPECT_TRUE(form->StatusTimers->Timer8->isActive());
+  EXPECT_FALSE(form->IdTCPDummyServer->Active());
+  PumpFor(50);
+  EXPECT_EQ(showed.count(), 1);
+}
+
+TEST_F(Form1Test, AWindowNeverShownStillStartsUp) {
+  ASSERT_TRUE(PumpUntil([&] { return form->PagesEmbedded(); }));
+  EXPECT_TRUE(form->Timer1->isActive());
+  EXPECT_FALSE(form->IdTCPDummyServer->Active());
+}
+
+TEST_F(Form1Test, FloatingPageGoesBackToItsTabWhenClosed) {
+  ShowAndStart();
+  form->BitFloatClick();
+  TFloatingPage* floating = form->FloatingPage(0);
+  ASSERT_NE(floating, nullptr);
+  EXPECT_TRUE(floating->isVisible());
+  EXPECT_EQ(form->FormGeneral->window(), floating);
+  EXPECT_EQ(floating->windowTitle(), QStringLiteral("ジェネラル"));
+  EXPECT_EQ(floating->size(), QSize(515, 370).expandedTo(form->FormGeneral->minimumSizeHint()));
+  EXPECT_LE((floating->geometry().center() - form->frameGeometry().center()).manhattanLength(), 2);
+  EXPECT_TRUE(form->FormPanelCaptions[0]->isVisible());
+  EXPECT_EQ(form->FormPanelCaptions[0]->text(), QStringLiteral("フロート中です"));
+
+  // The page works while it floats: it is the page the broadcast reads.
+  form->FormGeneral->EditServer->setEditText("127.0.0.9");
+  EXPECT_EQ(form->ReadProgram().Server, "127.0.0.9");
+
+  floating->close();
+  ASSERT_TRUE(PumpUntil([&] { return form->FloatingPage(0) == nullptr; }));
+  EXPECT_EQ(form->FormGeneral->window(), form.get());
+  EXPECT_TRUE(form->FormPanels[0]->isAncestorOf(form->FormGeneral));
+  EXPECT_TRUE(form->FormGeneral->isVisible());
+  EXPECT_FALSE(form->FormPanelCaptions[0]->isVisible());
+  form->FormGeneral->EditServer->setEditText("127.0.0.10");
+  EXPECT_EQ(form->ReadProgram().Server, "127.0.0.10");
+
+  // It can float again, and comes back when the window goes away with it floating.
+  form->BitFloatClick();
+  ASSERT_NE(form->FloatingPage(0), nullptr);
+  form->Shutdown();
+  EXPECT_EQ(form->FloatingPage(0), nullptr);
+  EXPECT_TRUE(form->FormPanels[0]->isAncestorOf(form->FormGeneral));
+}
+
+TEST_F(Form1Test, FloatGivenAgainBringsThePageBackAndInternalCountsAsShowingWhileFloating) {
+  ShowAndStart();
+  form->AdvPolyList1->setCurrentRow(3);
+  form->BitFloatClick();
+  ASSERT_NE(form->FloatingPage(3), nullptr);
+  EXPECT_EQ(form->FloatingPage(3)->size(), QSize(515, 370));
+  EXPECT_EQ(form->FloatingPage(3)->windowTitle(), QStringLiteral("インターナル"));
+  form->AdvPolyList1->setCurrentRow(0);
+  EXPECT_TRUE(form->SinkState.InternalShowing);  // it shows in its own window
+  form->AdvPolyList1->setCurrentRow(3);
+  form->BitFloatClick();
+  EXPECT_EQ(form->FloatingPage(3), nullptr);
+  EXPECT_TRUE(form->FormInternal->isVisible());
+  form->AdvPolyList1->setCurrentRow(0);
+  EXPECT_FALSE(form->SinkState.InternalShowing);
+}
+
+// Ten pads with hot keys as a table: two share Q, one needs Shift, one fails.
+class FakePads : public TSoundPadKeys {
+ public:
+  bool enabled = true;
+  QMap<int, int> keys{{1, Qt::Key_Q}, {2, Qt::Key_W}, {3, Qt::Key_Q}, {4, int(Qt::ShiftModifier | Qt::Key_E)},
+                      {5, Qt::Key_R}, {6, Qt::Key_R}};
+  QList<int> played;
+  bool HotKeysEnabled() const override { return enabled; }
+  int HotKey(int pad) const override { return keys.value(pad, 0); }
+  void PlayClick(int pad) override {
+    if (pad == 5) throw std::runtime_error("the file is gone");
+    played << pad;
+  }
+};
+
+TEST_F(Form1Test, PadHotKeysPlayOnKeyRelease) {
+  ShowAndStart();
+  FakePads pads;
+  form->SetSoundPads(&pads);
+  form->activateWindow();
+  form->FormGeneral->EditPassword->setFocus();  // a key typed into a page counts once
+  QWindow* window = form->windowHandle();
+  ASSERT_NE(window, nullptr);
+
+  struct Case {
+    const char* what;
+    bool enabled;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    QList<int> played;
+  } cases[] = {
+      {"shared key plays both pads", true, Qt::Key_Q, Qt::NoModifier, {1, 3}},
+      {"one pad", true, Qt::Key_W, Qt::NoModifier, {2}},
+      {"a failing pad does not stop the next", true, Qt::Key_R, Qt::NoModifier, {6}},
+      {"a hot key with a modifier never matches", true, Qt::Key_E, Qt::ShiftModifier, {}},
+      {"the same key without the modifier", true, Qt::Key_E, Qt::NoModifier, {}},
+      {"an unused key", true, Qt::Key_Z, Qt::NoModifier, {}},
+      {"hot keys off", false, Qt::Key_Q, Qt::NoModifier, {}},
+  };
+  for (const Case& c : cases) {
+    pads.enabled = c.enabled;
+    pads.played.clear();
+    QTest::keyPress(window, c.key, c.modifiers);
+    EXPECT_TRUE(pads.played.isEmpty()) << c.what << ": a key press plays nothing";
+    QTest::keyRelease(window, c.key, c.modifiers);
+    EXPECT_EQ(pads.played, c.played) << c.what;
+  }
+
+  form->SetSoundPads(nullptr);
+  pads.enabled = true;
+  pads.played.clear();
+  QTest::keyRelease(window, Qt::Key_Q);
+  EXPECT_TRUE(pads.played.isEmpty());
+}
 
 TEST_F(Form1Test, OnAirLocksTheSettingsAndStopRestoresThem) {
   RawListener server;
@@ -99,6 +261,7 @@ TEST_F(Form1Test, LostServerGoesThroughTheErrorHandlerOnce) {
 }
 
 TEST_F(Form1Test, PagesFollowTheSideList) {
+  ASSERT_TRUE(PumpUntil([&] { return form->PagesEmbedded(); }));
   EXPECT_EQ(form->AdvPolyList1->count(), 9);
   EXPECT_EQ(form->PageControl1->count(), 9);
   form->AdvPolyList1->setCurrentRow(3);
@@ -110,7 +273,7 @@ TEST_F(Form1Test, PagesFollowTheSideList) {
 }
 
 TEST_F(Form1Test, JapaneseCaptionsFitTheirControls) {
-  form->show();
+  ShowAndStart();
   for (int page = 0; page < form->PageControl1->count(); ++page) {
     form->AdvPolyList1->setCurrentRow(page);
     PumpFor(20);

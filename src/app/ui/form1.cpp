@@ -38,6 +38,7 @@
 #include "ui/server_list.h"
 #include "app/thread_syncs.h"
 #include "app/ui/error_dialog.h"
+#include "app/ui/floating_page.h"
 #include "app/ui/status_timers.h"
 #include "audio/audio_system.h"
 #include "audio/live_mute_mirror.h"
@@ -91,7 +92,6 @@ TForm1::TForm1(const QString& programDir, std::unique_ptr<TDialogService> dialog
   StatusTimers = new TStatusTimers(this);
   StatusTimers->ConnectAdvancePage(FormAdvance);
   StatusTimers->ConnectStreamPage(FormStream);
-  QTimer::singleShot(0, StatusTimers, &TStatusTimers::StartDelayedTimers);
   StartAudio();
   ShowIdle();
 
@@ -108,6 +108,10 @@ TForm1::TForm1(const QString& programDir, std::unique_ptr<TDialogService> dialog
   VerSameShow = false;
   if (IsBetaVersion(QString::fromLatin1(kProgramVersionText))) NotVerCheck = true;
   if (!NotVerCheck) QTimer::singleShot(0, this, [this] { StartUpdateCheck(false); });
+  // A window that is never shown (unattended runs) starts its second phase
+  // as soon as the event loop runs; a shown one from its first show.
+  QTimer::singleShot(0, this, [this] { PostFormShowed(); });
+  qApp->installEventFilter(this);
 }
 
 TForm1::~TForm1() {
@@ -217,20 +221,27 @@ void TForm1::CreateControls() {
   sideBox->setFixedWidth(AdvPolyList1->width());
 
   PageControl1 = new QStackedWidget(central);
-  const QList<QWidget*> pages = {FormGeneral, FormAdvance, FormStream, FormInternal, FormEffect,
-                                 FormSound,   FormGraph,   FormMonitor, FormTool};
-  for (int i = 0; i < pages.size(); ++i) {
+  FPages = {FormGeneral, FormAdvance, FormStream, FormInternal, FormEffect,
+            FormSound,   FormGraph,   FormMonitor, FormTool};
+  for (QWidget* page : FPages) {
     auto* panel = new QWidget(PageControl1);
-    panel->setObjectName(QStringLiteral("FormPanel%1").arg(i + 1));
+    panel->setObjectName(QStringLiteral("FormPanel%1").arg(FormPanels.size() + 1));
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(pages[i]);
+    auto* caption = new QLabel(QStringLiteral("フロート中です"), panel);
+    caption->setAlignment(Qt::AlignCenter);
+    caption->hide();
+    layout->addWidget(caption);
+    // The panel owns its page from the start; the delayed start-up puts it in.
+    page->setParent(panel);
+    page->hide();
     PageControl1->addWidget(panel);
     FormPanels << panel;
+    FormPanelCaptions << caption;
   }
   connect(AdvPolyList1, &QListWidget::currentRowChanged, PageControl1, [this](int row) {
     if (row >= 0) PageControl1->setCurrentIndex(row);
-    SinkState.InternalShowing = PageControl1->currentWidget() == FormPanels.value(3);
+    UpdateInternalShowing();
   });
   AdvPolyList1->setCurrentRow(0);
 
@@ -303,6 +314,7 @@ void TForm1::CreateControls() {
   connect(BitStart, &QPushButton::clicked, this, &TForm1::BitStartClick);
   connect(BitFinal, &QPushButton::clicked, this, &TForm1::BitFinalClick);
   connect(SpeedRelief, &QToolButton::clicked, this, &TForm1::SpeedReliefClick);
+  connect(BitFloat, &QPushButton::clicked, this, &TForm1::BitFloatClick);
   resize(820, 600);
 }
 
@@ -482,6 +494,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::Shutdown() {
   if (FShutdownDone) return;
+  DockFloatingPages();
+  qApp->removeEventFilter(this);
+  FSoundPads = nullptr;
   Timer1->stop();
   StatusTimers->StopAll();
   StopAudio();

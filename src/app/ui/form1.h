@@ -40,6 +40,7 @@ class QVBoxLayout;
 class TACMEnc;
 class TEncoderEngine;
 class TErrorDialog;
+class TFloatingPage;
 class TOnAirControl;
 class TStartupListener;
 class TUpdateChecker;
@@ -48,6 +49,8 @@ class TLiveMuteMirror;
 class TPauseKeyFilter;
 class TPcmSink;
 class TStatusTimers;
+class TSoundPadKeys;
+class QKeyEvent;
 class TThreadSyncs;
 
 class TForm1 : public QMainWindow, public TOnAirView {
@@ -135,6 +138,8 @@ class TForm1 : public QMainWindow, public TOnAirView {
   QListWidget* AdvPolyList1;
   QStackedWidget* PageControl1;
   QList<QWidget*> FormPanels;  // one host panel per page, in tab order
+  // Each panel's "フロート中です", shown while its page floats.
+  QList<QLabel*> FormPanelCaptions;
   // Slot for the level meters (MusicGauge1/MusicGauge2 and their scale): the
   // meter code fills MeterLayout; empty until then.
   QWidget* MeterPanel;
@@ -170,10 +175,24 @@ class TForm1 : public QMainWindow, public TOnAirView {
   void SaveSettings();
   bool SettingsWritable = false;
 
-  // Start-up listener (first show until the delayed start-up step) and the
-  // second start-up phase.
+  // Start-up after construction. The first show (or, for a window that is
+  // never shown, the first turn of the event loop) posts the second phase
+  // (FormShowed, message 0x8800): capture opens on the chosen device and the
+  // delayed initialisation follows, which puts the pages into their tabs and
+  // starts the periodic timers, then emits Showed.
+  void FormShow();
   void FormShowed();
   TStartupListener* IdTCPDummyServer = nullptr;
+  // The pages are in their tabs (the delayed initialisation has run).
+  bool PagesEmbedded() const { return FPagesEmbedded; }
+
+  // "フロート": the active tab's page in a window of its own (given again:
+  // back into its tab). Closing that window posts 0x8200, handled by
+  // FormsCloseProc, which puts the page back.
+  void BitFloatClick();
+  void FormsCloseProc(TFloatingPage* window);
+  // The window of the floating page of `tab`, or nullptr.
+  TFloatingPage* FloatingPage(int tab) const;
 
   // Update check: automatic at start unless turned off or a beta version;
   // "バージョンアップの確認(&C)..." runs it on request.
@@ -190,6 +209,12 @@ class TForm1 : public QMainWindow, public TOnAirView {
   // SIGTERM/SIGINT: close as if the user had answered Yes to every question.
   void CloseConfirmed();
 
+  // The sound pads whose hot keys this window routes (the Sound page once it
+  // exists; nullptr: none). Key releases anywhere in the program reach
+  // ApplicationEvents1Message.
+  void SetSoundPads(TSoundPadKeys* pads);
+  void ApplicationEvents1Message(const QKeyEvent* key);
+
  signals:
   // The second start-up phase has run: the window is up.
   void Showed();
@@ -198,6 +223,8 @@ class TForm1 : public QMainWindow, public TOnAirView {
   void ControlsEnabled(bool enable);
 
  protected:
+  bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
@@ -218,6 +245,15 @@ class TForm1 : public QMainWindow, public TOnAirView {
   void StopAudio();
 
   bool FShutdownDone = false;
+  void PostFormShowed();
+  void DelayedInitialize();
+  void DockFloatingPages();
+  void UpdateInternalShowing();
+  QList<QWidget*> FPages;  // in tab order
+  QList<TFloatingPage*> FFloating;
+  bool FFormShowedPosted = false;
+  TSoundPadKeys* FSoundPads = nullptr;
+  bool FPagesEmbedded = false;
   void BindSettings();
   void UpdateCheckFound(const TVersionFile& file);
   TSettingsBinder FSettings;

@@ -55,10 +55,7 @@ void TForm1::StartAudio() {
   DevReloadButtonClick();
   DevCombo->setCurrentIndex(0);
   connect(DevCombo, &QComboBox::activated, this, [this] { DevComboChange(); });
-  // Recording starts once the event loop runs (after the window is shown).
-  QTimer::singleShot(0, this, [this] {
-    if (!FShutdownDone) DevComboChange();
-  });
+  // Recording starts in the second start-up phase (FormShowed).
 }
 
 void TForm1::StopAudio() {

@@ -46,11 +46,7 @@ void TForm1::CreateMeters() {
 
   Timer1 = new QTimer(this);
   Timer1->setInterval(70);
-  connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-  // Started once the event loop runs, after the window has been shown.
-  QTimer::singleShot(0, this, [this] {
-    if (!FShutdownDone) Timer1->start();
-  });
+  connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);  // started by the delayed start-up
 }
 
 void TForm1::Timer1Timer() {

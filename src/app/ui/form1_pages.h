@@ -3,6 +3,8 @@
 // class is not written yet is a placeholder of the same name: when the real
 // class exists, replace its line below with the include of its header (and,
 // if its constructor needs more, the creation line in TForm1::CreatePages).
+// The Sound page implements TSoundPadKeys (audio/sound_pad_keys.h) and is
+// registered with TForm1::SetSoundPads in CreatePages, so its hot keys work.
 
 #include "app/ui/placeholder_page.h"
 #include "audio/ui/form_effect.h"

@@ -1,5 +1,4 @@
-// The main window's settings, start-up listener, update check, font change and
-// confirmed close.
+// The main window's settings, update check, font change and confirmed close.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -20,7 +19,6 @@
 
 #include "app/font_record.h"
 #include "app/settings_store.h"
-#include "app/startup_listener.h"
 #include "app/ui/form1.h"
 
 #include "encode/acm_enc.h"
@@ -233,21 +231,6 @@ void TForm1::SaveSettings() {
   const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
   const TFormPlacement placement{r.left(), r.top(), r.left() + r.width(), r.top() + r.height(), isMaximized()};
   TSettingsStore(ProgramDir, SettingsWritable).Save(FSettings.Collect(), placement);
-}
-
-void TForm1::showEvent(QShowEvent* event) {
-  QMainWindow::showEvent(event);
-  if (FShownOnce) return;
-  FShownOnce = true;
-  if (IdTCPDummyServer) IdTCPDummyServer->Activate();
-  QTimer::singleShot(0, this, &TForm1::FormShowed);
-}
-
-void TForm1::FormShowed() {
-  if (IdTCPDummyServer) IdTCPDummyServer->Deactivate();
-  raise();
-  activateWindow();
-  emit Showed();
 }
 
 void TForm1::StartUpdateCheck(bool requestedByUser) {
