@@ -11,7 +11,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLayout>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QListWidget>
 #include <QStackedWidget>
 #include <QPushButton>
@@ -35,6 +37,18 @@
 #include "ui/radio_group.h"
 
 namespace {
+
+// Windows as they stand on the screen, one picture (for the screenshots folder).
+void SaveScreenShot(const QString& path, const QList<QWidget*>& windows) {
+  QRect all;
+  for (QWidget* w : windows) all |= w->geometry();
+  QImage image(all.size(), QImage::Format_RGB32);
+  image.fill(QColor(64, 64, 64));
+  QPainter painter(&image);
+  for (QWidget* w : windows) painter.drawPixmap(w->geometry().topLeft() - all.topLeft(), w->grab());
+  painter.end();
+  image.save(path);
+}
 
 class Form1Test : public ::testing::Test {
  protected:
@@ -105,6 +119,9 @@ TEST_F(Form1Test, FloatingPageGoesBackToItsTabWhenClosed) {
   EXPECT_LE((floating->geometry().center() - form->frameGeometry().center()).manhattanLength(), 2);
   EXPECT_TRUE(form->FormPanelCaptions[0]->isVisible());
   EXPECT_EQ(form->FormPanelCaptions[0]->text(), QStringLiteral("フロート中です"));
+
+  const QString shots = qEnvironmentVariable("TAVIREL_SCREENSHOT_DIR");
+  if (!shots.isEmpty()) SaveScreenShot(shots + "/floating_page.png", {form.get(), floating});
 
   // The page works while it floats: it is the page the broadcast reads.
   form->FormGeneral->EditServer->setEditText("127.0.0.9");
