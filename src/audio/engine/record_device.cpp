@@ -50,6 +50,7 @@ std::unique_ptr<TRecordDevice::TSession> TRecordDevice::TryOpen(std::string* why
     }
     s->stream = std::make_unique<TPulseStream>(s->context, "Tavirel capture", 44100, 2);
     auto onRead = [this](const void* data, size_t bytes) {  // libpulse loop thread
+      bool blockReady = false;
       {
         std::lock_guard lock(FLock);
         if (data) {
@@ -61,8 +62,11 @@ std::unique_ptr<TRecordDevice::TSession> TRecordDevice::TryOpen(std::string* why
         // A stalled consumer must not grow memory without end: keep 2 s.
         if (FCaptured.size() > 20 * BlockBytes)
           FCaptured.erase(FCaptured.begin(), FCaptured.end() - 20 * BlockBytes);
+        blockReady = FCaptured.size() >= BlockBytes;
       }
-      FWake.notify_one();
+      // The server hands data over in small pieces; waking the capture thread
+      // for each one would only send it back to sleep until a block is full.
+      if (blockReady) FWake.notify_one();
     };
     if (!s->stream->ConnectRecord(FDevice, BlockBytes, onRead)) {
       *why = "device " + (FDevice.empty() ? std::string("(default)") : FDevice) + ": " + s->stream->Error();
