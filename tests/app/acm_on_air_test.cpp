@@ -20,6 +20,7 @@
 #include "on_air_fixture.h"
 #include "support/icecast_server.h"
 #include "support/pulse_daemon.h"
+#include "support/widget_app.h"
 #include "ui/prop_grid.h"
 #include "ui/radio_group.h"
 
@@ -36,7 +37,7 @@ QString Probe(const QString& file, const QString& key) {
 TEST(ACMOnAir, LiveSoundReachesIcecastAsMp3OfTheChosenProfile) {
   for (const char* tool : {"icecast2", "pulseaudio", "ffprobe", "ffmpeg"})
     if (testenv::FindProgram(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
-  App();
+  testenv::WidgetApp();
   PulseDaemon pulse;
   ASSERT_TRUE(pulse.Start()) << pulse.Error().toStdString();
   IcecastServer server;

@@ -17,10 +17,11 @@
 #include "app/on_air_control.h"
 #include "app/ui/form1.h"
 #include "encode/ui/form_stream.h"
+#include "net/custom_meta_source.h"
 #include "on_air_fixture.h"
 #include "platform/mem_ini_file.h"
 #include "support/raw_listener.h"
-#include "net/custom_meta_source.h"
+#include "support/widget_app.h"
 #include "ui/meta_data_group.h"
 #include "ui/prop_grid.h"
 #include "ui/schedule_group.h"
@@ -30,7 +31,7 @@ namespace {
 class Form1CloseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    App();
+    testenv::WidgetApp();
     // A private program directory with the shipped data files.
     for (const char* name : {"Messages.ini", "MountDictionary.ini", "Servers.ini", "Genre.ini", "Empty.ini",
                              "libpavona.so"})

@@ -9,16 +9,16 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
-#include <QImage>
 #include <QLineEdit>
-#include <QPainter>
 #include <QListWidget>
-#include <QStackedWidget>
+#include <QPainter>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QSignalSpy>
+#include <QSpinBox>
+#include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
@@ -33,6 +33,7 @@
 #include "audio/sound_pad_keys.h"
 #include "on_air_fixture.h"
 #include "support/raw_listener.h"
+#include "support/widget_app.h"
 #include "ui/prop_grid.h"
 #include "ui/radio_group.h"
 
@@ -53,7 +54,7 @@ void SaveScreenShot(const QString& path, const QList<QWidget*>& windows) {
 class Form1Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    App();
+    testenv::WidgetApp();
     auto d = std::make_unique<ScriptedDialogs>();
     dialogs = d.get();
     form = std::make_unique<TForm1>(testenv::ProgramDir(), std::move(d));

@@ -19,6 +19,7 @@
 #include "on_air_fixture.h"
 #include "platform/sjis_text.h"
 #include "support/icecast_server.h"
+#include "support/widget_app.h"
 #include "ui/form_advance.h"
 #include "ui/form_general.h"
 #include "ui/meta_data_group.h"
@@ -30,7 +31,7 @@ namespace {
 class MetaTitleIcecast : public ::testing::Test {
  protected:
   void SetUp() override {
-    App();
+    testenv::WidgetApp();
     ASSERT_TRUE(icecast.Start()) << icecast.Error().toStdString();
     auto d = std::make_unique<ScriptedDialogs>();
     dialogs = d.get();

@@ -17,15 +17,7 @@
 #include "app/on_air_view.h"
 #include "encode/encoder_setup.h"
 #include "support/test_env.h"
-
-inline QApplication& App() {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "tavirel_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+#include "support/widget_app.h"
 
 // Processes events until pred() holds or timeoutMs passes; returns pred().
 inline bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 5000) {

@@ -15,6 +15,7 @@
 #include "support/audio_probe.h"
 #include "support/icecast_server.h"
 #include "support/raw_listener.h"
+#include "support/widget_app.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ QByteArray ReadFile(const QString& path) {
 class OnAirIcecast : public ::testing::Test {
  protected:
   void SetUp() override {
-    App();
+    testenv::WidgetApp();
     ASSERT_TRUE(dir.isValid());
     auto s = std::make_unique<TestSeam>();
     s->SavePath = dir.filePath("save.mp3");

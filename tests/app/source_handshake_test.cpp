@@ -2,15 +2,16 @@
 // captured by a raw loopback listener and compared byte for byte.
 #include "app/source_handshake.h"
 
+#include <gtest/gtest.h>
+
 #include <QRegularExpression>
 #include <QTimeZone>
-
-#include <gtest/gtest.h>
 
 #include "app/app_error.h"
 #include "app/on_air_control.h"
 #include "on_air_fixture.h"
 #include "support/raw_listener.h"
+#include "support/widget_app.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ const HandshakeCase kCases[] = {
 
 class SourceHandshake : public ::testing::TestWithParam<HandshakeCase> {
  protected:
-  void SetUp() override { App(); }
+  void SetUp() override { testenv::WidgetApp(); }
 };
 
 TEST_P(SourceHandshake, BytesOnTheWire) {
@@ -158,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SourceHandshake, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SourceAddress, BracketedServerConnectsOverIPv6) {
-  App();
+  testenv::WidgetApp();
   RawListener server;
   ASSERT_TRUE(server.Start(/*ipv6=*/true));
   FakeView view;

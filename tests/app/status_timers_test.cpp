@@ -21,22 +21,18 @@
 #include "on_air_fixture.h"
 #include "support/raw_listener.h"
 #include "support/test_env.h"
+#include "support/widget_app.h"
 #include "ui/form_advance.h"
 #include "ui/form_general.h"
+#include "ui/meta_data_group.h"
 #include "ui/prop_grid.h"
 #include "ui/radio_group.h"
-#include "ui/meta_data_group.h"
 #include "ui/schedule_group.h"
 
 namespace {
 
-const bool kOffscreen = qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qputenv("QT_QPA_PLATFORM", "offscreen");
-int argc = 1;
-char arg0[] = "test";
-char* argv[] = {arg0, nullptr};
-// Kept for the whole run and never destroyed: tearing Qt down during static
-// destruction leaves its font caches behind.
-QApplication* const app = new QApplication(argc, argv);
+// Before any test, also while the runner only lists them.
+[[maybe_unused]] QApplication& kApp = testenv::WidgetApp();
 
 class FakeClock : public TAppClock {
  public:

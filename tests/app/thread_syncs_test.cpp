@@ -10,6 +10,7 @@
 
 #include "app/app_error.h"
 #include "on_air_fixture.h"
+#include "support/widget_app.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ QByteArray Samples(std::initializer_list<int16_t> values) {
 
 class ThreadSyncsTest : public ::testing::Test {
  protected:
-  void SetUp() override { App(); }
+  void SetUp() override { testenv::WidgetApp(); }
   void Drain() { PumpFor(30); }
   TSinkState state;
   RecordingHost host;
@@ -141,7 +142,7 @@ TEST_F(ThreadSyncsTest, PostsAfterCloseAreDroppedAndQueuedOnesStillHandled) {
 }
 
 TEST(ThreadSyncsLifetime, UnhandledBlocksAreFreedWithTheSink) {
-  App();
+  testenv::WidgetApp();
   TSinkState state;
   RecordingHost host;
   {

@@ -9,17 +9,9 @@
 #include "audio/meter_tick.h"
 #include "audio/ui/gauge_presets.h"
 #include "audio/ui/meter_board.h"
+#include "support/widget_app.h"
 
 namespace {
-
-// Created once and never destroyed: tearing Qt down among the static
-// destructors at exit crashes.
-void App() {
-  static int argc = 1;
-  static char arg0[] = "dialog_controller_test";
-  static char* argv[] = {arg0, nullptr};
-  if (!qApp) new QApplication(argc, argv);
-}
 
 // The General page's master volume bar and mute button, as the controller sees them.
 struct GeneralControls {
@@ -41,7 +33,7 @@ QByteArray Block(int16_t left, int16_t right) {
 }
 
 TEST(DialogControllerTest, VolumeAndMuteMirrorTheGeneralPage) {
-  App();
+  testenv::WidgetApp();
   GeneralControls general;
   TDialogController dlg;
   dlg.BindGeneral(&general.MasterVolumeTrack, &general.SpeedMasterMute);
@@ -72,7 +64,7 @@ TEST(DialogControllerTest, VolumeAndMuteMirrorTheGeneralPage) {
 }
 
 TEST(DialogControllerTest, OnAirPicture) {
-  App();
+  testenv::WidgetApp();
   TDialogController dlg;
   const QImage on = dlg.Image2->pixmap().toImage();
   const QImage off = dlg.Image3->pixmap().toImage();
@@ -85,7 +77,7 @@ TEST(DialogControllerTest, OnAirPicture) {
 }
 
 TEST(DialogControllerTest, MetersFollowTheMainMetersOnlyWhileShowing) {
-  App();
+  testenv::WidgetApp();
   QWidget mainWindow;
   auto* g1 = new TMusicGauge(&mainWindow);
   auto* g2 = new TMusicGauge(&mainWindow);
@@ -117,7 +109,7 @@ TEST(DialogControllerTest, MetersFollowTheMainMetersOnlyWhileShowing) {
 }
 
 TEST(DialogControllerTest, PageMetersOfTheToolAndInternalPages) {
-  App();
+  testenv::WidgetApp();
   QWidget toolPage, internalPage;
   auto* toolGauge = new TMusicGauge(&toolPage);
   SetupToolMeter(toolGauge);

@@ -1,6 +1,8 @@
 // The Live effect page on a running (silent) recording device: equaliser and
 // presets, momentary and latched effect buttons, preamp, the mirrored live
 // mute and the Pause key.
+#include "audio/ui/form_effect.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,24 +17,16 @@
 
 #include "audio/audio_system.h"
 #include "audio/live_mute_mirror.h"
-#include "audio/ui/form_effect.h"
 #include "audio/ui/pause_key_filter.h"
+#include "support/widget_app.h"
 #include "ui/form_advance.h"
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
 class FormEffectTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    App();
+    testenv::WidgetApp();
     // No sound server: the device runs as silent capture, effects still attach.
     qputenv("PULSE_SERVER", (dir.path() + "/no-server").toLocal8Bit());
     audio = std::make_unique<TAudioSystem>();
@@ -173,11 +167,11 @@ TEST_F(FormEffectTest, PreampAndTheLiveMuteMirroredOnThePagesAndThePauseKey) {
   EXPECT_FALSE(audio->Controls().SpeedLiveMute.load());
 
   TPauseKeyFilter filter(*mirror);
-  App().installEventFilter(&filter);
+  testenv::WidgetApp().installEventFilter(&filter);
   page->show();
   page->activateWindow();
   QTest::keyClick(page.get(), Qt::Key_Pause);
-  App().removeEventFilter(&filter);
+  testenv::WidgetApp().removeEventFilter(&filter);
   EXPECT_TRUE(page->SpeedLiveMute->isChecked());
   EXPECT_TRUE(advance.SpeedLiveMute->isChecked());
   EXPECT_TRUE(audio->Controls().SpeedLiveMute.load());

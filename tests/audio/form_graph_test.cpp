@@ -14,17 +14,9 @@
 #include "audio/ui/gauge_scale.h"
 #include "audio/ui/meter_board.h"
 #include "audio/ui/music_gauge.h"
+#include "support/widget_app.h"
 
 namespace {
-
-// Created once and never destroyed: tearing Qt down among the static
-// destructors at exit crashes.
-void App() {
-  static int argc = 1;
-  static char arg0[] = "form_graph_test";
-  static char* argv[] = {arg0, nullptr};
-  if (!qApp) new QApplication(argc, argv);
-}
 
 // 440 Hz and 3 kHz; the right channel's 440 Hz is a quarter period ahead, so
 // the Lissajous figure is a rippled circle.
@@ -51,7 +43,7 @@ QPoint HighestPixel(const QImage& img, std::initializer_list<QRgb> colors, int x
 }
 
 TEST(FormGraphTest, TwoToneSignalOnTheScopeAndTheMainMeters) {
-  App();
+  testenv::WidgetApp();
   QWidget window;
   auto* row = new QHBoxLayout(&window);
   auto* graph = new TFormGraph(&window);
@@ -121,7 +113,7 @@ TEST(FormGraphTest, TwoToneSignalOnTheScopeAndTheMainMeters) {
 }
 
 TEST(FormGraphTest, GaugeDrawsZonesBarAndPeakLine) {
-  App();
+  testenv::WidgetApp();
   TMusicGauge gauge;
   SetupMainMeter(&gauge);
   gauge.resize(16, 200);

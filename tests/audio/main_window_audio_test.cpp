@@ -15,16 +15,9 @@
 #include "audio/audio_system.h"
 #include "support/pulse_daemon.h"
 #include "support/test_env.h"
+#include "support/widget_app.h"
 
 namespace {
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
 bool PumpUntil(const std::function<bool()>& done, int ms) {
   QElapsedTimer t;
   t.start();
@@ -41,7 +34,7 @@ int PeakOf(const QByteArray& block) {
 }  // namespace
 
 TEST(MainWindowAudio, CapturesFromTheDefaultDeviceIntoTheMetersAndShutsDownQuietly) {
-  App();
+  testenv::WidgetApp();
   PulseDaemon pulse;
   ASSERT_TRUE(pulse.Start()) << pulse.Error().toStdString();
   auto window = std::make_unique<TForm1>(testenv::ProgramDir(), std::make_unique<TConsoleDialogService>());

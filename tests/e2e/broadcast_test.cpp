@@ -32,6 +32,7 @@
 #include "support/icecast_server.h"
 #include "support/pulse_daemon.h"
 #include "support/test_env.h"
+#include "support/widget_app.h"
 #include "ui/form_general.h"
 #include "ui/prop_grid.h"
 
@@ -52,7 +53,7 @@ struct Broadcast {
 class Broadcasting : public ::testing::Test {
  protected:
   void SetUp() override {
-    App();
+    testenv::WidgetApp();
     ASSERT_TRUE(pulse.Start()) << pulse.Error().toStdString();
     ASSERT_TRUE(icecast.Start()) << icecast.Error().toStdString();
     OpenWindow(testenv::ProgramDir());

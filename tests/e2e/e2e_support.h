@@ -4,10 +4,10 @@
 // what it heard, as real players do.
 
 #include <QApplication>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -18,16 +18,9 @@
 #include "app/dialog_service.h"
 #include "support/audio_probe.h"
 #include "support/icecast_server.h"
+#include "support/widget_app.h"
 
 namespace e2e {
-
-inline QApplication& App() {
-  static int argc = 1;
-  static char name[] = "e2e";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 inline bool PumpUntil(const std::function<bool()>& done, int ms) {
   QElapsedTimer t;

@@ -3,8 +3,7 @@
 // in the middle of the broadcast and started again on the same ports, and a
 // listener that must hear the tone again once the program is back on air.
 #include <gtest/gtest.h>
-
-#include "e2e_support.h"
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,8 +15,6 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QToolButton>
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "app/encoder_engine.h"
@@ -26,9 +23,11 @@
 #include "app/ui/form1.h"
 #include "app/ui/status_timers.h"
 #include "audio/audio_system.h"
+#include "e2e_support.h"
 #include "encode/ui/form_stream.h"
 #include "support/pulse_daemon.h"
 #include "support/test_env.h"
+#include "support/widget_app.h"
 #include "ui/form_advance.h"
 #include "ui/form_general.h"
 #include "ui/prop_grid.h"
@@ -77,7 +76,7 @@ Holdings Measure() {
 class Reconnecting : public ::testing::Test {
  protected:
   void SetUp() override {
-    App();
+    testenv::WidgetApp();
     ASSERT_TRUE(pulse.Start()) << pulse.Error().toStdString();
     ASSERT_TRUE(icecast.Start()) << icecast.Error().toStdString();
     auto scripted = std::make_unique<ScriptedDialogs>();

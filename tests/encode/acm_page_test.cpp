@@ -16,25 +16,11 @@
 #include "encode/ui/dialog_acm_mp3.h"
 #include "encode/ui/form_stream.h"
 #include "support/test_env.h"
+#include "support/widget_app.h"
 
 namespace {
 
-class AppEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { FApp = new QApplication(FArgc, FArgv); }
-  void TearDown() override {
-    delete FApp;
-    FApp = nullptr;
-  }
-
- private:
-  int FArgc = 1;
-  char FName[14] = "acm_page_test";
-  char* FArgv[2] = {FName, nullptr};
-  QApplication* FApp = nullptr;
-};
-
-const auto* const kAppEnvironment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+[[maybe_unused]] QApplication& kApp = testenv::WidgetApp();
 
 TEST(ACMPage, ListsTheProfilesOfALoadedEncoder) {
   TFormStream page;

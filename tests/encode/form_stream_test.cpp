@@ -12,27 +12,11 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "support/widget_app.h"
+
 namespace {
 
-// One application for the whole program, torn down before exit so that Qt
-// releases its font caches in order.
-class AppEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { FApp = new QApplication(FArgc, FArgv); }
-  void TearDown() override {
-    delete FApp;
-    FApp = nullptr;
-  }
-
- private:
-  int FArgc = 1;
-  char FName[18] = "form_stream_test";
-  char* FArgv[2] = {FName, nullptr};
-  QApplication* FApp = nullptr;
-};
-
-const auto* const kAppEnvironment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
-
+[[maybe_unused]] QApplication& kApp = testenv::WidgetApp();
 
 QStringList Items(const QComboBox* c) {
   QStringList out;

@@ -1,5 +1,7 @@
 // The Advance page's volume group: track bars and their edit boxes, resets and
 // mutes, all reaching the values the processing chain reads.
+#include "ui/form_advance.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,20 +12,12 @@
 
 #include "audio/chain_controls.h"
 #include "audio/live_mute_mirror.h"
-#include "ui/form_advance.h"
+#include "support/widget_app.h"
 
-namespace {
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-}  // namespace
+namespace {}  // namespace
 
 TEST(FormAdvance, VolumeGroupEditsResetsAndMutes) {
-  App();
+  testenv::WidgetApp();
   TChainControls c;
   TLiveMuteMirror mirror(c);
   TFormAdvance page(c, mirror);

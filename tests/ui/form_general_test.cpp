@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "platform/service_hosts.h"
+#include "support/widget_app.h"
 #include "ui/preset_store.h"
 #include "ui/prop_grid.h"
 #include "ui/radio_group.h"
@@ -20,12 +21,7 @@ namespace {
 
 class FormGeneralTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    if (!qApp) new QApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { testenv::WidgetApp(); }
   void SetUp() override {
     page.Setup(dir.path(), true, [](const QString& key) { return QStringLiteral("[%1]").arg(key); });
   }

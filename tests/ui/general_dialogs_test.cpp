@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "platform/sjis_text.h"
+#include "support/widget_app.h"
 #include "ui/form_genre.h"
 #include "ui/form_preset.h"
 #include "ui/master_volume.h"
@@ -17,12 +18,7 @@ namespace {
 
 class DialogTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    if (!qApp) new QApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { testenv::WidgetApp(); }
 };
 
 TEST_F(DialogTest, GenreDialogJoinsCheckedCaptions) {

@@ -4,28 +4,23 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include "net/custom_meta_source.h"
 #include "net/meta_updater.h"
-#include "ui/dialog_custom_metadata.h"
 #include "support/raw_listener.h"
+#include "support/widget_app.h"
+#include "ui/dialog_custom_metadata.h"
 
 namespace {
 
-// Also when the test runner lists the tests, without the test environment.
-const bool kOffscreen = qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qputenv("QT_QPA_PLATFORM", "offscreen");
-int argc = 1;
-char arg0[] = "test";
-char* argv[] = {arg0, nullptr};
-// Kept for the whole run and never destroyed: tearing Qt down during static
-// destruction leaves its font caches behind.
-QApplication* const app = new QApplication(argc, argv);
+// Before any test, also while the runner only lists them.
+[[maybe_unused]] QApplication& kApp = testenv::WidgetApp();
 
 // A title server: answers each update request with 200 OK.
 struct TitleServer : RawListener {
