@@ -39,14 +39,22 @@
 
 namespace {
 
-// Windows as they stand on the screen, one picture (for the screenshots folder).
+// Windows side by side in one picture, each with a thin border (for the
+// screenshots folder; the offscreen platform draws no window frames).
 void SaveScreenShot(const QString& path, const QList<QWidget*>& windows) {
-  QRect all;
-  for (QWidget* w : windows) all |= w->geometry();
-  QImage image(all.size(), QImage::Format_RGB32);
+  const int gap = 16;
+  QSize all(gap, 0);
+  for (QWidget* w : windows) all = QSize(all.width() + w->width() + gap, std::max(all.height(), w->height() + 2 * gap));
+  QImage image(all, QImage::Format_RGB32);
   image.fill(QColor(64, 64, 64));
   QPainter painter(&image);
-  for (QWidget* w : windows) painter.drawPixmap(w->geometry().topLeft() - all.topLeft(), w->grab());
+  int x = gap;
+  for (QWidget* w : windows) {
+    painter.drawPixmap(x, gap, w->grab());
+    painter.setPen(Qt::black);
+    painter.drawRect(x - 1, gap - 1, w->width() + 1, w->height() + 1);
+    x += w->width() + gap;
+  }
   painter.end();
   image.save(path);
 }
