@@ -108,9 +108,10 @@ TForm1::TForm1(const QString& programDir, std::unique_ptr<TDialogService> dialog
   VerSameShow = false;
   if (IsBetaVersion(QString::fromLatin1(kProgramVersionText))) NotVerCheck = true;
   if (!NotVerCheck) QTimer::singleShot(0, this, [this] { StartUpdateCheck(false); });
-  // A window that is never shown (unattended runs) starts its second phase
-  // as soon as the event loop runs; a shown one from its first show.
-  QTimer::singleShot(0, this, [this] { PostFormShowed(); });
+  // The second phase comes first in the event loop, before anything queued
+  // after construction; a window shown meanwhile (the usual case) also opens
+  // the start-up listener then, and one never shown (unattended runs) starts all the same.
+  PostFormShowed();
   qApp->installEventFilter(this);
 }
 

@@ -175,11 +175,12 @@ class TForm1 : public QMainWindow, public TOnAirView {
   void SaveSettings();
   bool SettingsWritable = false;
 
-  // Start-up after construction. The first show (or, for a window that is
-  // never shown, the first turn of the event loop) posts the second phase
-  // (FormShowed, message 0x8800): capture opens on the chosen device and the
-  // delayed initialisation follows, which puts the pages into their tabs and
-  // starts the periodic timers, then emits Showed.
+  // Start-up after construction. The second phase (FormShowed, message
+  // 0x8800) is posted at once and runs from the event loop, after the first
+  // show when the window is shown before it (FormShow opens the start-up
+  // listener until then): capture opens on the chosen device and the delayed
+  // initialisation follows, which puts the pages into their tabs and starts
+  // the periodic timers, then emits Showed.
   void FormShow();
   void FormShowed();
   TStartupListener* IdTCPDummyServer = nullptr;
