@@ -147,7 +147,7 @@ class Reconnecting : public ::testing::Test {
     EXPECT_NEAR(HeardToneHz(listened, QString::fromLatin1(name), heard), 1000.0, 5.0)
         << name << ": heard " << heard.size() << " bytes";
   }
-  // The countdown has begun `n` times (each begins with SpinReconnect).
+  // How often the countdown has begun (each begins by showing SpinReconnect).
   int CountdownsBegun() const { return static_cast<int>(counts.count(schedule()->SpinReconnect->value())); }
 
   PulseDaemon pulse;
@@ -167,7 +167,7 @@ TEST_F(Reconnecting, ServerGoneIsRetriedUntilItIsBackAndAManualStopStaysStopped)
   GoOnAir();
   ExpectToneHeard("before.mp3");
 
-  icecast.Stop(false);
+  icecast.Stop();  // an orderly shutdown of the server
   ASSERT_TRUE(PumpUntil([&] { return !window->OnAir->Connected() && countdown()->Counting(); }, 10000));
   EXPECT_TRUE(countdown()->isVisible());
   EXPECT_TRUE(window->LabelStatus->text().startsWith(QStringLiteral("切断されました")))
