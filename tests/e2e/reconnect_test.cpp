@@ -265,6 +265,10 @@ TEST_F(Reconnecting, TenCyclesLeaveNoDescriptorThreadProcessOrMemoryBehind) {
   EXPECT_EQ(last.children, first.children);
   // Qt's worker pools may keep one more idle thread; a leak would add one per cycle.
   EXPECT_LE(last.threads, first.threads + 1);
+#if !defined(__SANITIZE_ADDRESS__)
+  // Under AddressSanitizer freed blocks sit in its quarantine and resident
+  // memory grows regardless; its leak check at exit takes this place there.
   EXPECT_LT(last.rssKiB - first.rssKiB, 20 * 1024) << first.rssKiB << " KiB -> " << last.rssKiB << " KiB";
+#endif
   ExpectToneHeard("tenth.mp3");
 }
