@@ -183,6 +183,7 @@ bool IcecastServer::Start() {
   }
 
   const auto deadline = Clock::now() + std::chrono::seconds(10);
+  int crashes = 0;
   while (Clock::now() < deadline) {
     int status = 0;
     if (waitpid(FPid, &status, WNOHANG) == FPid) {
@@ -192,8 +193,11 @@ bool IcecastServer::Start() {
                    .arg(WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status)) +
                ErrorLog();
       // A restart can come before the system has let go of the ports of the
-      // last run; the next try finds them free.
-      if (!restart) return false;
+      // last run; the next try finds them free. Icecast 2.4.4 also crashes
+      // now and then while its threads start; a fresh process comes up.
+      const bool crashed = WIFSIGNALED(status);
+      if (!restart && !crashed) return false;
+      if (crashed && ++crashes > 3) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       FPid = spawn();
       if (FPid <= 0) return false;
