@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <stdexcept>
+#include <vector>
 
 #include "app/on_air_control.h"
 #include "app/startup_listener.h"
@@ -176,12 +177,12 @@ class FakePads : public TSoundPadKeys {
   bool enabled = true;
   QMap<int, int> keys{{1, Qt::Key_Q}, {2, Qt::Key_W}, {3, Qt::Key_Q}, {4, int(Qt::ShiftModifier | Qt::Key_E)},
                       {5, Qt::Key_R}, {6, Qt::Key_R}};
-  QList<int> played;
+  std::vector<int> played;  // not a QList: two empty ones compare by memcmp on null pointers
   bool HotKeysEnabled() const override { return enabled; }
   int HotKey(int pad) const override { return keys.value(pad, 0); }
   void PlayClick(int pad) override {
     if (pad == 5) throw std::runtime_error("the file is gone");
-    played << pad;
+    played.push_back(pad);
   }
 };
 
@@ -199,7 +200,7 @@ TEST_F(Form1Test, PadHotKeysPlayOnKeyRelease) {
     bool enabled;
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
-    QList<int> played;
+    std::vector<int> played;
   } cases[] = {
       {"shared key plays both pads", true, Qt::Key_Q, Qt::NoModifier, {1, 3}},
       {"one pad", true, Qt::Key_W, Qt::NoModifier, {2}},
@@ -213,7 +214,7 @@ TEST_F(Form1Test, PadHotKeysPlayOnKeyRelease) {
     pads.enabled = c.enabled;
     pads.played.clear();
     QTest::keyPress(window, c.key, c.modifiers);
-    EXPECT_TRUE(pads.played.isEmpty()) << c.what << ": a key press plays nothing";
+    EXPECT_TRUE(pads.played.empty()) << c.what << ": a key press plays nothing";
     QTest::keyRelease(window, c.key, c.modifiers);
     EXPECT_EQ(pads.played, c.played) << c.what;
   }
@@ -222,7 +223,7 @@ TEST_F(Form1Test, PadHotKeysPlayOnKeyRelease) {
   pads.enabled = true;
   pads.played.clear();
   QTest::keyRelease(window, Qt::Key_Q);
-  EXPECT_TRUE(pads.played.isEmpty());
+  EXPECT_TRUE(pads.played.empty());
 }
 
 TEST_F(Form1Test, OnAirLocksTheSettingsAndStopRestoresThem) {
