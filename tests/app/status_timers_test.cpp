@@ -156,30 +156,25 @@ TEST(StatusTimers, ServerThatStopsReadingEndsTheBroadcastAndTheCountdownStarts) 
   EXPECT_FALSE(w.timers.DialogReconnect->Counting());
 }
 
-TEST(StatusTimers, ScheduledStartWhileOnAirIsAnErrorThatEndsTheBroadcast) {
-  for (const bool reconnect : {false, true}) {
-    SCOPED_TRACE(reconnect ? "reconnect on" : "reconnect off");
-    RawListener server;
-    ASSERT_TRUE(server.Start());
-    Window w;
-    w.Server(QStringLiteral("127.0.0.1"), server.Port(), 0, QStringLiteral("/live"));
-    w.schedule.CheckReconnect->setChecked(reconnect);
-    w.schedule.SpinReconnect->setValue(5);
-    w.form.FormAdvance->GroupMeta->ButtonSendMetaAuto->setChecked(false);  // no title connection
-    ASSERT_TRUE(w.form.OnAir->StartBroadcast());
-    w.schedule.CheckAutoStart->setChecked(true);
-    w.schedule.AutoStartDatePicker->setDate(w.clock.now.date());
-    w.schedule.AutoStartTimePicker->setTime(QTime(20, 0, 1));
-    w.timers.Timer5Timer();  // 20:00:00: not yet
-    EXPECT_TRUE(w.dialogs->Errors.isEmpty());
-    w.clock.now = w.clock.now.addSecs(1);
-    w.timers.Timer5Timer();
-    EXPECT_EQ(w.dialogs->Errors, QStringList{Msg("MSG_ALREADY_START")});
-    ASSERT_TRUE(WaitFor([&] { return !w.form.OnAir->Active(); }));
-    EXPECT_FALSE(w.form.OnAir->Connected());
-    EXPECT_FALSE(w.form.OnAir->ManualDisconnect);
-    EXPECT_EQ(w.timers.DialogReconnect->Counting(), reconnect);
-    EXPECT_EQ(server.Connections(), 1) << "the due start opened no second connection";
-    if (reconnect) w.timers.DialogReconnect->ButtonCancelClick();
-  }
+TEST(StatusTimers, ScheduledStartWhileOnAirIsShownAndTheBroadcastGoesOn) {
+  RawListener server;
+  ASSERT_TRUE(server.Start());
+  Window w;
+  w.Server(QStringLiteral("127.0.0.1"), server.Port(), 0, QStringLiteral("/live"));
+  w.schedule.CheckReconnect->setChecked(true);
+  w.schedule.SpinReconnect->setValue(5);
+  w.form.FormAdvance->GroupMeta->ButtonSendMetaAuto->setChecked(false);  // no title connection
+  ASSERT_TRUE(w.form.OnAir->StartBroadcast());
+  w.schedule.CheckAutoStart->setChecked(true);
+  w.schedule.AutoStartDatePicker->setDate(w.clock.now.date());
+  w.schedule.AutoStartTimePicker->setTime(QTime(20, 0, 1));
+  w.timers.Timer5Timer();  // 20:00:00: not yet
+  EXPECT_TRUE(w.dialogs->Errors.isEmpty());
+  w.clock.now = w.clock.now.addSecs(1);
+  w.timers.Timer5Timer();
+  EXPECT_EQ(w.dialogs->Errors, QStringList{Msg("MSG_ALREADY_START")});
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(w.form.OnAir->Connected());
+  EXPECT_FALSE(w.timers.DialogReconnect->Counting());
+  EXPECT_EQ(server.Connections(), 1) << "the due start opened no second connection";
 }

@@ -119,7 +119,9 @@ void TStatusTimers::Timer5Timer() {
   s.endDate = FSchedule->AutoEndDatePicker->date();
   s.endTime = FSchedule->AutoEndTimePicker->time();
   const TBroadcastSchedule::TDue due = TBroadcastSchedule::Check(s, FClock->Now());
-  if (due.start) RunScheduledStart();
+  // A start due while on air is shown like a second press of the start
+  // button; the running broadcast goes on.
+  if (due.start) RunStart();
   if (due.end) {
     FForm->OnAir->ManualDisconnect = true;
     try {
@@ -144,20 +146,6 @@ void TStatusTimers::Timer8Timer() {
 void TStatusTimers::RunStart() {
   try {
     FForm->OnAir->StartBroadcast();
-  } catch (...) {
-    FForm->OnAir->HandleError(std::current_exception());
-  }
-}
-
-void TStatusTimers::RunScheduledStart() {
-  try {
-    FForm->OnAir->StartBroadcast();
-  } catch (const EAlreadyStarted&) {
-    // A start that comes due while on air is an error like any other: it is
-    // shown, and it ends the running broadcast as an unintended end (so the
-    // reconnect countdown follows when it is switched on).
-    FForm->OnAir->HandleError(std::current_exception());
-    FForm->OnAir->PostFinalBroadcast();
   } catch (...) {
     FForm->OnAir->HandleError(std::current_exception());
   }

@@ -71,7 +71,6 @@ class TStatusTimers : public QObject {
   void OnStopped();
   void OnLost(const QString& why);
   void RunStart();  // StartBroadcast with the application's error handling
-  void RunScheduledStart();
   void ShowEnded(int secondsToReconnect);
 
   TForm1* FForm;
