@@ -35,6 +35,8 @@
 #include "on_air_fixture.h"
 #include "support/raw_listener.h"
 #include "support/widget_app.h"
+#include "ui/form_advance.h"
+#include "ui/meta_data_group.h"
 #include "ui/prop_grid.h"
 #include "ui/radio_group.h"
 
@@ -90,6 +92,7 @@ TEST_F(Form1Test, DelayedStartUpEmbedsThePagesThenStartsTheTimers) {
   EXPECT_FALSE(form->FormGeneral->isVisible());
   EXPECT_FALSE(form->Timer1->isActive());
   EXPECT_FALSE(form->StatusTimers->Timer6->isActive());
+  EXPECT_FALSE(form->FormAdvance->GroupMeta->Timer1->isActive());
 
   bool loadingSeen = false;
   QTimer watch;
@@ -106,6 +109,7 @@ TEST_F(Form1Test, DelayedStartUpEmbedsThePagesThenStartsTheTimers) {
   EXPECT_TRUE(form->Timer1->isActive());
   EXPECT_TRUE(form->StatusTimers->Timer6->isActive());
   EXPECT_TRUE(form->StatusTimers->Timer8->isActive());
+  EXPECT_TRUE(form->FormAdvance->GroupMeta->Timer1->isActive());
   EXPECT_FALSE(form->IdTCPDummyServer->Active());
   PumpFor(50);
   EXPECT_EQ(showed.count(), 1);

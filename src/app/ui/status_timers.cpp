@@ -72,10 +72,10 @@ void TStatusTimers::SetAdvanceGroups(TScheduleGroup* schedule, TMetaDataGroup* m
     s.oggStream = p.Mount.endsWith(QLatin1String(".ogg"), Qt::CaseInsensitive);
     return s;
   };
-  FMeta->Timer1->start();
 }
 
 void TStatusTimers::StartDelayedTimers() {
+  if (FMeta) FMeta->Timer1->start();  // the title refresh tick
   Timer6->start();
   Timer8->start();
 }
