@@ -16,20 +16,12 @@
 #include "app/message_table.h"
 #include "app/on_air_view.h"
 #include "encode/encoder_setup.h"
+#include "support/event_pump.h"
 #include "support/test_env.h"
 #include "support/widget_app.h"
 
-// Processes events until pred() holds or timeoutMs passes; returns pred().
-inline bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 5000) {
-  QDeadlineTimer deadline(timeoutMs);
-  while (!pred() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return pred();
-}
-
-inline void PumpFor(int ms) {
-  QDeadlineTimer deadline(ms);
-  while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using testenv::PumpFor;
+using testenv::PumpUntil;
 
 // The real message table of the built program directory.
 inline const TMessageTable& Messages() {

@@ -9,16 +9,10 @@
 #include <csignal>
 
 #include "app/termination_signals.h"
+#include "support/event_pump.h"
 #include "support/test_env.h"
 
 namespace {
-
-// Runs the event loop until `done` holds or `ms` pass.
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-  QDeadlineTimer deadline(ms);
-  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
 
 TEST(StartupListener, SwallowsDataUntilDeactivated) {
   int argc = 0;
@@ -32,7 +26,7 @@ TEST(StartupListener, SwallowsDataUntilDeactivated) {
   client.connectToHost(QStringLiteral("127.0.0.1"), port);
   ASSERT_TRUE(client.waitForConnected(5000));
   client.write(QByteArray(100000, 'x'));
-  EXPECT_TRUE(WaitFor([&] { client.waitForBytesWritten(10); return client.bytesToWrite() == 0; }));
+  EXPECT_TRUE(testenv::PumpUntil([&] { client.waitForBytesWritten(10); return client.bytesToWrite() == 0; }));
 
   // A second listener on the same port fails without harm.
   TStartupListener busy(port);
@@ -40,7 +34,7 @@ TEST(StartupListener, SwallowsDataUntilDeactivated) {
 
   listener.Deactivate();
   EXPECT_FALSE(listener.Active());
-  EXPECT_TRUE(WaitFor([&] { client.waitForReadyRead(10); return client.state() == QAbstractSocket::UnconnectedState; }));
+  EXPECT_TRUE(testenv::PumpUntil([&] { client.waitForReadyRead(10); return client.state() == QAbstractSocket::UnconnectedState; }));
   QTcpSocket late;
   late.connectToHost(QStringLiteral("127.0.0.1"), port);
   EXPECT_FALSE(late.waitForConnected(2000));
@@ -54,7 +48,7 @@ TEST(TerminationSignals, DeliveredOnTheEventLoop) {
   QObject::connect(&termination, &TTerminationSignals::Requested, [&](int n) { got << n; });
   ::raise(SIGTERM);
   ::raise(SIGINT);
-  EXPECT_TRUE(WaitFor([&] { return got.size() == 2; }));
+  EXPECT_TRUE(testenv::PumpUntil([&] { return got.size() == 2; }));
   EXPECT_EQ(got, QList<int>({SIGTERM, SIGINT}));
 }
 

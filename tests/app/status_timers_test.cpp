@@ -19,6 +19,7 @@
 #include "app/ui/dialog_reconnect.h"
 #include "app/ui/form1.h"
 #include "on_air_fixture.h"
+#include "support/event_pump.h"
 #include "support/raw_listener.h"
 #include "support/test_env.h"
 #include "support/widget_app.h"
@@ -41,14 +42,6 @@ class FakeClock : public TAppClock {
   QDateTime Now() const override { return now; }
   uint32_t TickMs() const override { return tick; }
 };
-
-template <typename Pred>
-bool WaitFor(Pred done, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
-}
 
 struct Window {
   FakeClock clock;
@@ -144,8 +137,8 @@ TEST(StatusTimers, ServerThatStopsReadingEndsTheBroadcastAndTheCountdownStarts) 
   EXPECT_TRUE(w.form.OnAir->Connected()) << "a full buffer alone is no failure";
   w.clock.tick += 10000;
   w.timers.Timer3Timer();
-  ASSERT_TRUE(WaitFor([&] { return !w.form.OnAir->Connected(); }));
-  ASSERT_TRUE(WaitFor([&] { return w.timers.DialogReconnect->Counting(); }));
+  ASSERT_TRUE(testenv::PumpUntil([&] { return !w.form.OnAir->Connected(); }));
+  ASSERT_TRUE(testenv::PumpUntil([&] { return w.timers.DialogReconnect->Counting(); }));
   EXPECT_TRUE(w.form.LabelStatus->text().startsWith(QStringLiteral("切断されました (Socket Error: ")))
       << w.form.LabelStatus->text().toStdString();
   EXPECT_TRUE(w.form.LabelStatus->text().endsWith(QStringLiteral("あと 5 秒で再接続")))

@@ -13,17 +13,13 @@
 #include "app/console_dialog_service.h"
 #include "app/ui/form1.h"
 #include "audio/audio_system.h"
+#include "support/event_pump.h"
 #include "support/pulse_daemon.h"
 #include "support/test_env.h"
 #include "support/widget_app.h"
 
 namespace {
-bool PumpUntil(const std::function<bool()>& done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
+using testenv::PumpUntil;
 
 int PeakOf(const QByteArray& block) {
   auto* s = reinterpret_cast<const int16_t*>(block.constData());

@@ -16,18 +16,14 @@
 #include <thread>
 
 #include "app/dialog_service.h"
+#include "support/event_pump.h"
 #include "support/audio_probe.h"
 #include "support/icecast_server.h"
 #include "support/widget_app.h"
 
 namespace e2e {
 
-inline bool PumpUntil(const std::function<bool()>& done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
+using testenv::PumpUntil;
 
 // Answers every question with Yes and remembers what it was shown.
 class ScriptedDialogs : public TDialogService {

@@ -11,6 +11,7 @@
 
 #include "net/custom_meta_source.h"
 #include "net/winamp_caption.h"
+#include "support/event_pump.h"
 
 namespace {
 
@@ -20,14 +21,6 @@ char* argv[] = {arg0, nullptr};
 QCoreApplication app(argc, argv);
 
 const QDateTime kQuiet(QDate(2026, 12, 12), QTime(20, 0, 7));  // not a fetch second
-
-template <typename Pred>
-bool WaitFor(Pred done, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
-}
 
 }  // namespace
 
@@ -164,7 +157,7 @@ TEST(CustomMetaSource, UrlIsFetchedOnTheHalfMinuteAndAFailureKeepsTheLastText) {
   EXPECT_EQ(custom.Title(half, QStringLiteral("typed")), QStringLiteral("typed"));
   EXPECT_TRUE(custom.Fetching());
   EXPECT_EQ(custom.Title(half, QStringLiteral("typed")), QStringLiteral("typed")) << "no second fetch";
-  ASSERT_TRUE(WaitFor([&] { return !custom.Fetching(); }));
+  ASSERT_TRUE(testenv::PumpUntil([&] { return !custom.Fetching(); }));
   EXPECT_EQ(hits.load(), 1);
   EXPECT_EQ(custom.Title(half.addSecs(1), QStringLiteral("typed")), QStringLiteral("曲 - 名"));
   EXPECT_EQ(custom.Title(half.addSecs(2), QStringLiteral("typed")), QStringLiteral("typed"));
@@ -179,6 +172,6 @@ TEST(CustomMetaSource, UrlIsFetchedOnTheHalfMinuteAndAFailureKeepsTheLastText) {
   serving.join();
   custom.Title(half.addSecs(30), QString());
   EXPECT_TRUE(custom.Fetching());
-  ASSERT_TRUE(WaitFor([&] { return !custom.Fetching(); }));
+  ASSERT_TRUE(testenv::PumpUntil([&] { return !custom.Fetching(); }));
   EXPECT_EQ(custom.Title(half.addSecs(31), QString()), QStringLiteral("曲 - 名"));
 }

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "net/meta_info_composer.h"
+#include "support/event_pump.h"
 #include "support/test_env.h"
 
 namespace {
@@ -18,14 +19,6 @@ int argc = 1;
 char arg0[] = "test";
 char* argv[] = {arg0, nullptr};
 QCoreApplication app(argc, argv);
-
-template <typename Pred>
-bool WaitFor(Pred done, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
-}
 
 // A private session bus for one test, stopped by its process id.
 class PrivateBus {
@@ -117,23 +110,23 @@ TEST(MprisWatcher, ShowsThePlayingPlayerAndFollowsTrackChanges) {
     auto title = [&] { return composer.GetMetaInfo(TMetaSource::WMP, QDateTime::currentDateTime(), QString()); };
 
     // A player already playing when the watcher starts.
-    ASSERT_TRUE(WaitFor([&] { return title() == QStringLiteral("歌手 - 一曲目"); })) << title().toStdString();
+    ASSERT_TRUE(testenv::PumpUntil([&] { return title() == QStringLiteral("歌手 - 一曲目"); })) << title().toStdString();
     // The next track.
     early.Play({QStringLiteral("A"), QStringLiteral("B")}, QStringLiteral("二曲目"));
-    ASSERT_TRUE(WaitFor([&] { return title() == QStringLiteral("A, B - 二曲目"); })) << title().toStdString();
+    ASSERT_TRUE(testenv::PumpUntil([&] { return title() == QStringLiteral("A, B - 二曲目"); })) << title().toStdString();
 
     // A second player that starts later takes over; when it leaves the bus,
     // the first one (still playing) is shown again.
     TestPlayer late(bus.Address(), QStringLiteral("late"));
     ASSERT_TRUE(late.Appear());
     late.Play({QStringLiteral("Late")}, QStringLiteral("Song"));
-    ASSERT_TRUE(WaitFor([&] { return title() == QStringLiteral("Late - Song"); })) << title().toStdString();
+    ASSERT_TRUE(testenv::PumpUntil([&] { return title() == QStringLiteral("Late - Song"); })) << title().toStdString();
     late.Quit();
-    ASSERT_TRUE(WaitFor([&] { return title() == QStringLiteral("A, B - 二曲目"); })) << title().toStdString();
+    ASSERT_TRUE(testenv::PumpUntil([&] { return title() == QStringLiteral("A, B - 二曲目"); })) << title().toStdString();
 
     // Nothing playing: no title.
     early.Pause();
-    ASSERT_TRUE(WaitFor([&] { return title().isEmpty(); })) << title().toStdString();
+    ASSERT_TRUE(testenv::PumpUntil([&] { return title().isEmpty(); })) << title().toStdString();
   }
   QDBusConnection::disconnectFromBus(QStringLiteral("watcher"));
 }
