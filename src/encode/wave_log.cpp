@@ -82,7 +82,8 @@ void TWaveLog::Finish() {
   if (!FFile) return;
   if (!WriteHeaderLocked() && FError.isEmpty()) FError = QString::fromLocal8Bit(std::strerror(errno));
   // Closed here rather than by the owner: a failed final flush is an error to report.
-  if (std::fclose(FFile.Release()) != 0 && FError.isEmpty()) FError = QString::fromLocal8Bit(std::strerror(errno));
+  if (std::fclose(FFile.Release()) != 0 && FError.isEmpty())
+    FError = QString::fromLocal8Bit(std::strerror(errno));
 }
 
 bool TWaveLog::IsOpen() const {

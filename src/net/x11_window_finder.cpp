@@ -48,12 +48,12 @@ bool TX11WindowFinder::Open() {
   FX->handle.Reset(dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL));
   if (!FX->handle) return false;
   void* lib = FX->handle.Get();
-  const bool ok = Bind(lib, "XOpenDisplay", FX->OpenDisplay) && Bind(lib, "XCloseDisplay", FX->CloseDisplay) &&
-                  Bind(lib, "XDefaultRootWindow", FX->RootOf) && Bind(lib, "XQueryTree", FX->QueryTree) &&
-                  Bind(lib, "XGetClassHint", FX->GetClassHint) && Bind(lib, "XFree", FX->Free) &&
-                  Bind(lib, "XInternAtom", FX->InternAtom) &&
-                  Bind(lib, "XGetWindowProperty", FX->GetWindowProperty) &&
-                  Bind(lib, "XFetchName", FX->FetchName) && Bind(lib, "XSetErrorHandler", FX->SetErrorHandler);
+  const bool ok =
+      Bind(lib, "XOpenDisplay", FX->OpenDisplay) && Bind(lib, "XCloseDisplay", FX->CloseDisplay) &&
+      Bind(lib, "XDefaultRootWindow", FX->RootOf) && Bind(lib, "XQueryTree", FX->QueryTree) &&
+      Bind(lib, "XGetClassHint", FX->GetClassHint) && Bind(lib, "XFree", FX->Free) &&
+      Bind(lib, "XInternAtom", FX->InternAtom) && Bind(lib, "XGetWindowProperty", FX->GetWindowProperty) &&
+      Bind(lib, "XFetchName", FX->FetchName) && Bind(lib, "XSetErrorHandler", FX->SetErrorHandler);
   if (!ok) FX->handle.Reset();
   return ok;
 }

@@ -115,7 +115,7 @@ TEST(BoundedWorker, StopWhileFull) {
     EXPECT_FALSE(worker.Push(4));
 
     worker.RequestStop(drain);
-    EXPECT_FALSE(worker.Push(5));  // stopping: refused even with room
+    EXPECT_FALSE(worker.Push(5));                                  // stopping: refused even with room
     EXPECT_FALSE(worker.WaitEnded(std::chrono::milliseconds(0)));  // the consumer still holds item 0
     EXPECT_TRUE(worker.Running());
     release.Open();
@@ -165,7 +165,7 @@ TEST(BoundedWorker, ConsumerThatGivesUpEndsTheRunAndStartBeginsAnew) {
   release.Open();
   ended.Wait();
   EXPECT_FALSE(worker.Push(3));
-  EXPECT_EQ(worker.Dropped(), 3u);  // the two queued and the refused one
+  EXPECT_EQ(worker.Dropped(), 3u);                         // the two queued and the refused one
   EXPECT_TRUE(worker.WaitEnded(std::chrono::minutes(5)));  // ends without a Stop
   EXPECT_FALSE(worker.Running());
   EXPECT_EQ(seen.Items, std::vector<int>{0});

@@ -12,8 +12,8 @@ TResampler::TResampler(int inRate, int inChannels, int outRate) {
   av_channel_layout_default(&inLayout, inChannels);
   av_channel_layout_default(&outLayout, 2);
   SwrContext* swr = nullptr;
-  if (swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_S16, outRate, &inLayout, AV_SAMPLE_FMT_S16, inRate, 0,
-                          nullptr) >= 0)
+  if (swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_S16, outRate, &inLayout, AV_SAMPLE_FMT_S16, inRate,
+                          0, nullptr) >= 0)
     FSwr.reset(swr);
   if (FSwr && inChannels == 1) {
     const double matrix[2] = {1.0, 1.0};
