@@ -35,7 +35,7 @@
 #include "app/settings_store.h"
 #include "app/startup_listener.h"
 #include "platform/service_hosts.h"
-#include "ui/server_list.h"
+#include "general/server_list.h"
 #include "app/thread_syncs.h"
 #include "app/ui/dialog_reconnect.h"
 #include "app/ui/error_dialog.h"

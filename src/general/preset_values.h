@@ -5,7 +5,7 @@
 #include <QDateTime>
 #include <QString>
 
-#include "ui/tw_options.h"
+#include "general/tw_options.h"
 
 struct TPresetFlags {
   bool UseServer = false;   // "サーバー設定"

@@ -1,4 +1,4 @@
-#include "ui/trip_name.h"
+#include "general/trip_name.h"
 
 #include "platform/des_crypt.h"
 #include "platform/sjis_text.h"

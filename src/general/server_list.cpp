@@ -1,4 +1,4 @@
-#include "ui/server_list.h"
+#include "general/server_list.h"
 
 #include <QFile>
 

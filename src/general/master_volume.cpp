@@ -1,4 +1,4 @@
-#include "ui/master_volume.h"
+#include "general/master_volume.h"
 
 #include <algorithm>
 #include <cmath>

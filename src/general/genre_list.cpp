@@ -1,4 +1,4 @@
-#include "ui/genre_list.h"
+#include "general/genre_list.h"
 
 #include <QFile>
 

@@ -6,9 +6,9 @@
 
 #include <QStringList>
 
+#include "general/preset_values.h"
 #include "platform/mem_ini_file.h"
 #include "platform/token_cipher.h"
-#include "ui/preset_values.h"
 
 class TPresetStore {
  public:

@@ -4,10 +4,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "general/genre_list.h"
+#include "general/server_list.h"
 #include "platform/service_hosts.h"
 #include "platform/sjis_text.h"
-#include "ui/genre_list.h"
-#include "ui/server_list.h"
 
 namespace {
 

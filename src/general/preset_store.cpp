@@ -1,4 +1,4 @@
-#include "ui/preset_store.h"
+#include "general/preset_store.h"
 
 #include <cmath>
 #include <climits>

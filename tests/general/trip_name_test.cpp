@@ -1,4 +1,4 @@
-#include "ui/trip_name.h"
+#include "general/trip_name.h"
 
 #include <gtest/gtest.h>
 
