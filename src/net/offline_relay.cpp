@@ -66,6 +66,7 @@ quint16 TOfflineRelay::Open() {
   FError.clear();
   FClosing = false;
   FHttpDone = false;
+  FPlayersAllowed = true;
   FListenFd = ListenLoopback(FWantSource, &FSourcePort, &FError);
   if (FListenFd < 0) return 0;
 
@@ -74,6 +75,10 @@ quint16 TOfflineRelay::Open() {
   FHttp->new_task_queue = [] { return new httplib::ThreadPool(kMaxPlayers); };
   FHttp->set_keep_alive_max_count(1);
   FHttp->Get(".*", [this](const httplib::Request&, httplib::Response& res) {
+    if (!FPlayersAllowed.load()) {
+      res.status = 503;
+      return;
+    }
     const int id = FQueue.AddReader();
     const uint64_t epoch = FPlayerEpoch.load();
     // The source being served now (or the next one, if none is); its end ends the response.
@@ -268,6 +273,11 @@ TEncodeType TOfflineRelay::EncodeType() const { return source_header::Classify(C
 void TOfflineRelay::DisconnectPlayers() {
   ++FPlayerEpoch;
   FQueue.Wake();
+}
+
+void TOfflineRelay::SetPlayersAllowed(bool allowed) {
+  FPlayersAllowed = allowed;
+  if (!allowed) DisconnectPlayers();
 }
 
 void TOfflineRelay::DisconnectSource() {

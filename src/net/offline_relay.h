@@ -85,6 +85,9 @@ class TOfflineRelay {
 
   // Ends every playback response; the players see the connection close.
   void DisconnectPlayers();
+  // While not allowed (a closing window), requests are refused with 503 and
+  // running responses end. Open allows them again.
+  void SetPlayersAllowed(bool allowed);
   // Ends the source connection.
   void DisconnectSource();
   // Without a player: cut the queue to kTrimmedBlocks (run every second).
@@ -121,6 +124,7 @@ class TOfflineRelay {
   std::atomic<uint64_t> FReceivedTotal{0};
   std::atomic<uint64_t> FPlayerEpoch{0};
   std::atomic<uint64_t> FSourcesEnded{0};
+  std::atomic<bool> FPlayersAllowed{true};
   mutable std::mutex FHeaderLock;
   QStringList FHeader;  // guarded by FHeaderLock
   mutable std::mutex FRecordLock;
