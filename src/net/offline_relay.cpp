@@ -74,6 +74,8 @@ quint16 TOfflineRelay::Open() {
   // An endless response holds its pool thread: one per player.
   FHttp->new_task_queue = [] { return new httplib::ThreadPool(kMaxPlayers); };
   FHttp->set_keep_alive_max_count(1);
+  // A player that takes nothing for this long is let go (and closing never waits longer for it).
+  FHttp->set_write_timeout(2, 0);
   FHttp->Get(".*", [this](const httplib::Request&, httplib::Response& res) {
     if (!FPlayersAllowed.load()) {
       res.status = 503;
@@ -170,7 +172,10 @@ void TOfflineRelay::AcceptLoop() {
         } else {
           if (FSourceThread.joinable()) FSourceThread.join();  // the previous source has ended
           FExecuting = true;
-          FSourceFd = fd;
+          {
+            std::lock_guard lock(FSourceLock);
+            FSourceFd = fd;
+          }
           FSourceThread = std::thread([this, fd] { Receive(fd); });
         }
       }
@@ -244,8 +249,11 @@ void TOfflineRelay::Receive(int fd) {
   } catch (...) {
     // Out of memory on a block: the connection ends, the relay stays up.
   }
-  FSourceFd = -1;
-  close(fd);
+  {
+    std::lock_guard lock(FSourceLock);
+    FSourceFd = -1;
+    close(fd);
+  }
   ++FSourcesEnded;
   FExecuting = false;
   FQueue.Wake();
@@ -281,8 +289,8 @@ void TOfflineRelay::SetPlayersAllowed(bool allowed) {
 }
 
 void TOfflineRelay::DisconnectSource() {
-  const int fd = FSourceFd.load();
-  if (fd >= 0) shutdown(fd, SHUT_RDWR);
+  std::lock_guard lock(FSourceLock);
+  if (FSourceFd >= 0) shutdown(FSourceFd, SHUT_RDWR);
 }
 
 void TOfflineRelay::Trim() {

@@ -119,7 +119,8 @@ class TOfflineRelay {
 
   TRelayQueue FQueue;
   std::atomic<bool> FExecuting{false};
-  std::atomic<int> FSourceFd{-1};
+  std::mutex FSourceLock;  // guards FSourceFd and its closing: a shutdown never hits a reused number
+  int FSourceFd = -1;
   std::atomic<int> FReceiveCount{0}, FPlayingCount{0}, FRefused{0};
   std::atomic<uint64_t> FReceivedTotal{0};
   std::atomic<uint64_t> FPlayerEpoch{0};

@@ -13,11 +13,15 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <mutex>
 #include <vector>
 
 #include "audio/audio_system.h"
 #include "audio/engine/dynamic_amplifier.h"
+#include "audio/engine/record_device.h"
+#include "support/audio_probe.h"
 #include "support/event_pump.h"
+#include "support/pulse_daemon.h"
 #include "support/widget_app.h"
 
 namespace {
@@ -148,6 +152,37 @@ TEST_F(FormToolTest, OscillatorLocksFrequencyAndWaveWhileOn) {
   std::vector<int16_t> s(2);
   page->Oscillator().Fill(s.data(), 2);
   for (int16_t v : s) EXPECT_TRUE(v == 32767 || v == -32767 || v == 0) << v;
+}
+
+TEST_F(FormToolTest, OscillatorIsHeardOnTheOutputDevice) {
+  PulseDaemon pulse;
+  ASSERT_TRUE(pulse.Start()) << pulse.Error().toStdString();
+  std::mutex lock;
+  std::vector<int16_t> heard;
+  // Capture thread: keeps what the output device's monitor plays, from the first sound on.
+  TRecordDevice monitor("loop.monitor", [&](const int16_t* data, size_t bytes) {
+    std::lock_guard g(lock);
+    const size_t n = bytes / 2;
+    if (heard.empty() && std::all_of(data, data + n, [](int16_t v) { return v == 0; })) return;
+    heard.insert(heard.end(), data, data + n);
+  });
+  auto page = MakePage();
+  page->EditHz->setText("440");
+  page->ComboWaveType->setCurrentIndex(2);  // square, level 50
+  page->SpeedButton1->click();
+  ASSERT_TRUE(testenv::PumpUntil(
+      [&] {
+        std::lock_guard g(lock);
+        return heard.size() >= 44100 * 2 * 2;
+      },
+      20000));
+  page->SpeedButton1->click();
+  std::lock_guard g(lock);
+  std::vector<int16_t> left;
+  for (size_t i = 0; i < heard.size(); i += 2) left.push_back(heard[i]);
+  EXPECT_NEAR(audioprobe::ToneFrequency(left), 440.0, 2.0);
+  const int peak = std::abs(*std::max_element(left.begin(), left.end(), [](int a, int b) { return std::abs(a) < std::abs(b); }));
+  EXPECT_NEAR(peak, 16384, 200);
 }
 
 TEST_F(FormToolTest, DbConverterBoxesFollowEachOtherWithoutEcho) {

@@ -163,14 +163,15 @@ void TFormTool::BuildLayout() {
   right->addStretch();
   root->addLayout(right);
 
-  connect(CheckGate, &QCheckBox::clicked, this, [this] { CheckGateClick(); });
+  // Toggled, not clicked: positions set by the settings load reach the chain too.
+  connect(CheckGate, &QCheckBox::toggled, this, [this] { CheckGateClick(); });
   connect(TrackGate, &QSlider::valueChanged, this, [this] { TrackGateChange(); });
-  connect(CheckLimitter, &QCheckBox::clicked, this, [this] { CheckLimitterClick(); });
+  connect(CheckLimitter, &QCheckBox::toggled, this, [this] { CheckLimitterClick(); });
   connect(TrackLimitter, &QSlider::valueChanged, this, [this] { TrackLimitterChange(); });
-  connect(CheckAGC, &QCheckBox::clicked, this, [this] { CheckAGCClick(); });
-  connect(SpeedSubsonic, &QToolButton::clicked, this, [this] { SpeedSubsonicClick(); });
+  connect(CheckAGC, &QCheckBox::toggled, this, [this] { CheckAGCClick(); });
+  connect(SpeedSubsonic, &QToolButton::toggled, this, [this] { SpeedSubsonicClick(); });
   connect(TrackWaveVol, &QSlider::valueChanged, this, [this] { TrackWaveVolChange(); });
-  connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+  connect(SpeedButton1, &QToolButton::toggled, this, [this] { SpeedButton1Click(); });
   connect(EditdBSource, &QLineEdit::textChanged, this, [this] { EditdBSourceChange(); });
   connect(EditAmpSource, &QLineEdit::textChanged, this, [this] { EditAmpSourceChange(); });
   connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });

@@ -58,8 +58,8 @@ class TFormTool : public QWidget {
   QPushButton* BitBtn1;
   QToolButton *SpeedBom1, *SpeedBom2, *SpeedBom3;
 
-  // Handlers, public so that the main window can run them after loading the
-  // settings (the chain then sees the loaded positions).
+  // Handlers. They also run when the settings load sets the controls, so the
+  // chain sees the loaded positions without further calls.
   void CheckGateClick();
   void TrackGateChange();
   void CheckLimitterClick();
