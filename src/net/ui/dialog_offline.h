@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 class QGroupBox;
