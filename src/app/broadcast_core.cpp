@@ -21,6 +21,7 @@
 #include "audio/live_mute_mirror.h"
 #include "encode/acm_broadcast.h"
 #include "encode/acm_enc.h"
+#include "net/offline_relay.h"
 #include "net/title_service.h"
 #include "platform/service_hosts.h"
 
@@ -31,6 +32,22 @@ TBroadcastCore::TBroadcastCore(const QString& programDir, std::unique_ptr<TDialo
   OnAir = new TOnAirControl(this, FDialogs.get(), &Messages, this);
   OnAir->LoadMountDictionary(QDir(ProgramDir).filePath(QStringLiteral("MountDictionary.ini")));
   ThreadSyncs = new TThreadSyncs(&SinkState, OnAir, this);
+  // Offline mode rehearses against the local relay: nothing reaches the configured server.
+  OnAir->OpenOfflineRelay = [this]() -> quint16 {
+    FOfflineRelay = std::make_unique<TOfflineRelay>();
+    const quint16 port = FOfflineRelay->Open();
+    if (!port) {
+      const QString why = FOfflineRelay->Error();
+      FOfflineRelay.reset();
+      throw EAppError(QStringLiteral("オフラインモードの中継サーバーを開けません: %1").arg(why));
+    }
+    emit OfflineRelayOpened(FOfflineRelay.get());
+    return port;
+  };
+  OnAir->CloseOfflineRelay = [this] {
+    emit OfflineRelayClosing();
+    FOfflineRelay.reset();
+  };
   // Encoded blocks go from the encoder's threads straight to the connection.
   ThreadSyncs->SetEncodedDataRoute([onAir = OnAir](const QByteArray& block) { onAir->DeliverEncoded(block); });
   CreateEncoder();

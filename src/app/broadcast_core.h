@@ -25,6 +25,7 @@
 #include "encode/stream_choices.h"
 
 class TACMEnc;
+class TOfflineRelay;
 class TAudioSystem;
 class TEncoderEngine;
 class TLiveMuteMirror;
@@ -64,6 +65,8 @@ class TBroadcastCore : public QObject, private TOnAirView {
   // The engines found at start-up (command-line programs and the ACM library).
   TCurrentModes EncoderModes;
   TStartupListener* StartupListener = nullptr;
+  // The local relay of offline mode while a rehearsal runs, else null.
+  TOfflineRelay* OfflineRelay() const { return FOfflineRelay.get(); }
   TUpdateChecker* UpdateChecker = nullptr;
 
   // ---- Settings ("settings.ini") ----
@@ -117,6 +120,10 @@ class TBroadcastCore : public QObject, private TOnAirView {
   void MountWritten(const QString& mount);
   // The sound server's state for the status line ("" while a device delivers).
   void RecordStatusChanged(const QString& text);
+  // Offline mode: the local relay has opened (the window shows its dialog),
+  // and is about to close (the dialog must go first).
+  void OfflineRelayOpened(TOfflineRelay* relay);
+  void OfflineRelayClosing();
   // A newer version than this one is offered (the window asks what to do).
   void NewVersionFound(const TVersionFile& file);
 
@@ -136,6 +143,7 @@ class TBroadcastCore : public QObject, private TOnAirView {
   QString Msg(const char* key) const { return Messages.Text(QLatin1String(key)); }
 
   std::unique_ptr<TDialogService> FDialogs;
+  std::unique_ptr<TOfflineRelay> FOfflineRelay;
   TSettingsValues FSettings;
   std::shared_ptr<TPcmSink> FMasterSignalSink;
   bool FShutdownDone = false;

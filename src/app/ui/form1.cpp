@@ -55,6 +55,7 @@
 #include "encode/ui/acm_page.h"
 #include "encode/ui/dialog_acm_mp3.h"
 #include "app/ui/widget_dialog_service.h"
+#include "net/ui/dialog_offline.h"
 #include "ui/prop_grid.h"
 #include "ui/radio_group.h"
 
@@ -172,7 +173,10 @@ void TForm1::CreatePages() {
   FormSound = new TFormSound;
   FormGraph = new TFormGraph;
   FormMonitor = new TFormMonitor;
-  FormTool = new TFormTool;
+  FormTool = new TFormTool(*Audio, SettingsWritable, [this](const QString& key) { return Messages.Text(key); });
+  // The presets and "Eq.ini" are written as they change; the settings on request.
+  FormTool->SaveAll = [this] { SaveSettings(); };
+  FMeterBoard.ToolGauge = FormTool->MusicGauge1;
 }
 
 void TForm1::ConnectCore() {
@@ -216,6 +220,15 @@ void TForm1::ConnectCore() {
   });
   connect(StatusTimers, &TStatusTimers::ListenAddressChanged, EditCast, &QLineEdit::setText);
   connect(StatusTimers, &TStatusTimers::MeterQueueChanged, FormStream, &TFormStream::SetMeterQueue);
+  // Offline mode: the relay's window, closed before the relay goes.
+  connect(&Core, &TBroadcastCore::OfflineRelayOpened, this, [this](TOfflineRelay* relay) {
+    FDialogOffline = new TDialogOffline(*relay, this);
+    FDialogOffline->show();
+  });
+  connect(&Core, &TBroadcastCore::OfflineRelayClosing, this, [this] {
+    delete FDialogOffline;
+    FDialogOffline = nullptr;
+  });
 }
 
 void TForm1::CreateControls() {

@@ -34,6 +34,7 @@ class QSystemTrayIcon;
 class QTimer;
 class TDialogController;
 class TDialogReconnect;
+class TDialogOffline;
 class TMusicGauge;
 class QToolButton;
 class QVBoxLayout;
@@ -259,5 +260,6 @@ class TForm1 : public QMainWindow {
   bool FShownOnce = false;
   bool FCloseConfirmed = false;
   TMeterTick FMeterTick;
+  TDialogOffline* FDialogOffline = nullptr;
   TMeterBoard FMeterBoard;
 };

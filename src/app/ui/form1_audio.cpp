@@ -63,5 +63,6 @@ void TForm1::DevReloadButtonClick() {
 void TForm1::DevComboChange() {
   FormEffect->DetachEq();
   Core.OpenDevice(DevCombo->currentIndex());
+  FormTool->DeviceChanged();
   FormEffect->CheckUseEqClick();
 }

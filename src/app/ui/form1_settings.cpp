@@ -175,6 +175,12 @@ void TForm1::BindSettings() {
   b.Bind("AACEncode/Type", [st] { return QVariant(st->ComboAACType->currentIndex()); },
          [st](const QVariant& v) { st->ComboAACType->setCurrentIndex(v.toInt()); });
 
+  // Tool page.
+  check("Livein/UseGate", FormTool->CheckGate);
+  slider("Livein/Gate", FormTool->TrackGate);
+  check("Livein/UseLimitter", FormTool->CheckLimitter);
+  slider("Livein/Limitter", FormTool->TrackLimitter);
+
   // Live effect page.
   check("LiveSettings/Mute", FormEffect->SpeedLiveMute);
   slider("LiveSettings/LiveLevel", FormEffect->PreScrollBar);
