@@ -10,15 +10,21 @@ TAnnounceTimer::TAnnounceTimer(QObject* parent) : QObject(parent) {
 
 void TAnnounceTimer::Arm(int seconds) {
   FTag = seconds;
+  FArmed = true;
   FTimer.start();
 }
 
-void TAnnounceTimer::Cancel() { FTimer.stop(); }
+void TAnnounceTimer::Cancel() {
+  FArmed = false;
+  FTimer.stop();
+}
 
 void TAnnounceTimer::Tick() {
+  // A tick already queued when the count ran out, or after a Cancel, does nothing.
+  if (!FArmed) return;
   --FTag;
   if (FTag > 0) return;
-  FTimer.stop();
+  Cancel();
   if (!IsConnected || !IsConnected()) return;
   const QString text = BuildBody ? BuildBody() : QString();
   if (Targets && FSender.Send(Targets(), text)) emit Announced(text);

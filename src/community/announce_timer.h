@@ -18,10 +18,11 @@ class TAnnounceTimer : public QObject {
   // (Re)starts the countdown: the announcement goes out on tick max(1, seconds).
   void Arm(int seconds);
   void Cancel();
-  bool Armed() const { return FTimer.isActive(); }
+  bool Armed() const { return FArmed; }
   // The seconds left (the timer's tag).
   int Remaining() const { return FTag; }
   // One tick (the timer calls it every IntervalMs; tests may call it directly).
+  // Does nothing unless armed.
   void Tick();
   void SetIntervalMs(int ms) { FTimer.setInterval(ms); }
   TAnnounceSender& Sender() { return FSender; }
@@ -42,4 +43,5 @@ class TAnnounceTimer : public QObject {
   QTimer FTimer;
   TAnnounceSender FSender;
   int FTag = 0;
+  bool FArmed = false;
 };
