@@ -27,5 +27,6 @@ void TAnnounceTimer::Tick() {
   Cancel();
   if (!IsConnected || !IsConnected()) return;
   const QString text = BuildBody ? BuildBody() : QString();
+  if (ConfirmPost && !ConfirmPost(text)) return;
   if (Targets && FSender.Send(Targets(), text)) emit Announced(text);
 }

@@ -32,6 +32,9 @@ class TAnnounceTimer : public QObject {
   // The announcement's text (the filled template) and where it goes.
   std::function<QString()> BuildBody;
   std::function<TAnnounceTargets()> Targets;
+  // Asked with the text before posting when set ("投稿前に確認する"); false
+  // posts nothing.
+  std::function<bool(const QString& text)> ConfirmPost;
   // Tray balloon: title, body (information icon, 10 s).
   std::function<void(const QString& title, const QString& body)> ShowBalloon;
 

@@ -1,5 +1,7 @@
 #include "community/announce_timer.h"
 
+#include "community/announce_plan.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -133,6 +135,51 @@ TEST(AnnounceTimer, NoAnswerWithinTheWaitIsReportedAsCodeZero) {
   testenv::PumpFor(100);
   EXPECT_EQ(none.api.Count(), 0u);
   EXPECT_EQ(none.balloon.count, 0);
+}
+
+TEST(AnnounceTimer, AConfirmationAnsweredNoPostsNothing) {
+  testenv::WidgetApp();
+  for (const bool yes : {false, true}) {
+    Rig rig;
+    QString asked;
+    rig.timer.ConfirmPost = [&](const QString& text) {
+      asked = text;
+      return yes;
+    };
+    rig.timer.Arm(0);
+    rig.timer.Tick();
+    EXPECT_EQ(asked, QStringLiteral("放送中です #ラジオ"));
+    if (yes) ASSERT_TRUE(testenv::PumpUntil([&] { return rig.balloon.count == 1; }));
+    testenv::PumpFor(50);
+    EXPECT_EQ(rig.api.Count(), yes ? 1u : 0u);
+  }
+}
+
+TEST(AnnouncePlan, EachStartAnnouncesOnceAtTheRightMoment) {
+  const QString ladio = QStringLiteral("std3.") + TAnnouncePlan::LadioDomain();
+  struct Case {
+    int type;
+    QString host;
+    int ladioType;
+    TAnnouncePlan::TMoment moment;
+  } cases[] = {
+      {0, ladio, 0, TAnnouncePlan::AtListing},
+      {0, ladio, 1, TAnnouncePlan::AtStart},
+      {1, ladio, 0, TAnnouncePlan::AtStart},
+      {0, "127.0.0.1", 0, TAnnouncePlan::AtStart},
+  };
+  for (const Case& c : cases) {
+    TAnnouncePlan plan;
+    plan.OnAirStarted(true, c.type, c.host, c.ladioType);
+    const bool atStart = c.moment == TAnnouncePlan::AtStart;
+    EXPECT_EQ(plan.ArmAtStart(), atStart) << c.host.toStdString();
+    EXPECT_EQ(plan.ArmAtListing(), !atStart);
+    EXPECT_FALSE(plan.ArmAtStart());  // never twice for one start
+    EXPECT_FALSE(plan.ArmAtListing());
+  }
+  TAnnouncePlan off;
+  off.OnAirStarted(false, 1, "127.0.0.1", 0);
+  EXPECT_FALSE(off.ArmAtStart());
 }
 
 }  // namespace
