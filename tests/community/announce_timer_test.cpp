@@ -149,7 +149,9 @@ TEST(AnnounceTimer, AConfirmationAnsweredNoPostsNothing) {
     rig.timer.Arm(0);
     rig.timer.Tick();
     EXPECT_EQ(asked, QStringLiteral("放送中です #ラジオ"));
-    if (yes) ASSERT_TRUE(testenv::PumpUntil([&] { return rig.balloon.count == 1; }));
+    if (yes) {
+      ASSERT_TRUE(testenv::PumpUntil([&] { return rig.balloon.count == 1; }));
+    }
     testenv::PumpFor(50);
     EXPECT_EQ(rig.api.Count(), yes ? 1u : 0u);
   }
