@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -144,9 +143,13 @@ TEST_F(DialogTwitterTest, Screenshot) {
                    {true, "mstdn.example", "token"});
   dialog->show();
   testenv::PumpFor(50);
-  const QString dir = QStringLiteral(TAVIREL_SOURCE_DIR "/docs/screenshots");
-  QDir().mkpath(dir);
-  EXPECT_TRUE(dialog->grab().save(dir + "/twitter_dialog.png"));
+  const QPixmap shot = dialog->grab();
+  EXPECT_FALSE(shot.isNull());
+  // Written only on request, into the folder the environment names (docs/screenshots).
+  const QString dir = qEnvironmentVariable("TAVIREL_SCREENSHOT_DIR");
+  if (!dir.isEmpty()) {
+    EXPECT_TRUE(shot.save(dir + "/twitter_dialog.png"));
+  }
   dialog->hide();
 }
 

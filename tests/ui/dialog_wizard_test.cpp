@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -338,7 +337,7 @@ TEST(WizardConnectionTest, SilentAndMissingServersAreExplained) {
             "User-Agent: Tavirel connection test\r\nice-public: 0\r\n\r\n");
 }
 
-TEST_F(DialogWizardTest, ConnectionPageTestsTheChosenServerAndScreenshots) {
+TEST_F(DialogWizardTest, ConnectionPageTestsTheChosenServer) {
   IcecastServer server;
   ASSERT_TRUE(server.Start()) << server.Error().toStdString();
   TDialogWizard w(Hooks());
@@ -351,8 +350,8 @@ TEST_F(DialogWizardTest, ConnectionPageTestsTheChosenServerAndScreenshots) {
   w.EditMount->setText("/night");
   w.EditDJ->setText("たろう#abc");
   w.show();
-  const QString dir = QStringLiteral(TAVIREL_SOURCE_DIR "/docs/screenshots");
-  QDir().mkpath(dir);
+  // Screenshots only on request, into the folder the environment names (docs/screenshots).
+  const QString dir = qEnvironmentVariable("TAVIREL_SCREENSHOT_DIR");
   signal = Stereo(1024, [](int i) {
     const double a = 2 * std::numbers::pi * 5 * i / 512;
     return std::pair{static_cast<int16_t>(24000 * std::sin(a)), static_cast<int16_t>(24000 * std::sin(a))};
@@ -365,7 +364,11 @@ TEST_F(DialogWizardTest, ConnectionPageTestsTheChosenServerAndScreenshots) {
           << w.LabelTestResult->text().toStdString();
     }
     testenv::PumpFor(30);
-    EXPECT_TRUE(w.grab().save(dir + QStringLiteral("/wizard_page%1.png").arg(page)));
+    const QPixmap shot = w.grab();
+    EXPECT_FALSE(shot.isNull());
+    if (!dir.isEmpty()) {
+      EXPECT_TRUE(shot.save(dir + QStringLiteral("/wizard_page%1.png").arg(page)));
+    }
     if (page < 7) w.ButtonNextClick();
   }
   // A wrong password on the way back says so.
