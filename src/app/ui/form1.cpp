@@ -55,6 +55,7 @@
 #include "encode/ui/acm_page.h"
 #include "encode/ui/dialog_acm_mp3.h"
 #include "app/ui/widget_dialog_service.h"
+#include "net/offline_relay.h"
 #include "net/ui/dialog_offline.h"
 #include "ui/prop_grid.h"
 #include "ui/radio_group.h"
