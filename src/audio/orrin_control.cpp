@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <QStringList>
+
 #include "orrin/orrin.h"
 
 namespace {
@@ -23,16 +25,14 @@ TOrrinControl::TOrrinControl(const QString& programDir) {
     return;
   }
   auto entry = std::make_unique<TOrrinEntryPoints>();
-  bool whole = true;
-#define TV_ORRIN_RESOLVE(name, type)                                    \
-  entry->name = reinterpret_cast<TEntry<type>>(dlsym(handle, #name));          \
-  if (!entry->name) {                                                  \
-    whole = false;                                                     \
-    FLoadError = QStringLiteral("%1 lacks %2").arg(kLibraryName, #name); \
-  }
+  QStringList missing;
+#define TV_ORRIN_RESOLVE(name, type)                                   \
+  entry->name = reinterpret_cast<TEntry<type>>(dlsym(handle, #name)); \
+  if (!entry->name) missing << QStringLiteral(#name);
   TV_ORRIN_EXPORTS(TV_ORRIN_RESOLVE)
 #undef TV_ORRIN_RESOLVE
-  if (!whole) {
+  if (!missing.isEmpty()) {
+    FLoadError = QStringLiteral("%1 lacks %2").arg(kLibraryName, missing.join(", "));
     dlclose(handle);
     return;
   }
