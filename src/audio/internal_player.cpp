@@ -138,7 +138,7 @@ TInternalPlayer::TTick TInternalPlayer::Tick() {
   if (!FSongFinal) return t;
   if (!FPosted) {
     FPosted = true;
-    if (OnSongEnd) OnSongEnd();
+    emit SongEnded();
   }
   if (Continuous) {
     if (!PlayEntry(FPlayIndex + 1) && Repeat) PlayEntry(0);

@@ -79,8 +79,6 @@ class TInternalPlayer : public QObject {
   // The continuous ("連続再生") and repeat ("リピート") toggles.
   bool Continuous = false;
   bool Repeat = false;
-  // Told once about the end of each opened file (the external callback window).
-  std::function<void()> OnSongEnd;
 
   // The position tick (every second while a file is open): detects the end,
   // announces it once and moves on by the continuous and repeat rules.
@@ -97,6 +95,9 @@ class TInternalPlayer : public QObject {
   // A file was opened, started or stopped.
   void StateChanged();
   void VolumeChanged(int value);
+  // The end of the open file, told once per opened file (the remote
+  // control's callback is notified from here).
+  void SongEnded();
 
  private:
   void Detach();

@@ -163,7 +163,7 @@ TEST_F(InternalPlayerTest, EndOfFileFollowsContinuousAndRepeatAndIsAnnouncedOnce
   const QStringList paths{File("one.wav", 500, 0.3), File("two.wav", 700, 0.3)};
   for (const QString& p : paths) player.RegisterFile(p);
   int announced = 0;
-  player.OnSongEnd = [&] { ++announced; };
+  QObject::connect(&player, &TInternalPlayer::SongEnded, [&] { ++announced; });
 
   struct Case {
     const char* what;
