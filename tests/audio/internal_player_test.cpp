@@ -8,9 +8,17 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
+#include "audio/audio_system.h"
 #include "audio/chain_controls.h"
+#include "audio/engine/record_device.h"
+#include "encode/sink_port.h"
+#include "support/pulse_daemon.h"
 #include "audio/engine/mixer.h"
 #include "audio/music_files.h"
 #include "support/audio_probe.h"
@@ -200,4 +208,81 @@ TEST_F(InternalPlayerTest, EndOfFileFollowsContinuousAndRepeatAndIsAnnouncedOnce
       EXPECT_TRUE(player.Posted());
     }
   }
+}
+
+namespace {
+// Counts blocks that carry a tone near `hz` (any thread).
+class ToneCounter {
+ public:
+  explicit ToneCounter(double hz) : FHz(hz) {}
+  void Feed(const int16_t* s, size_t samples) {
+    // Rising zero crossings of the left channel: blocks are too short for audioprobe.
+    const size_t frames = samples / 2;
+    int crossings = 0, peak = 0;
+    for (size_t f = 1; f < frames; ++f) {
+      crossings += s[(f - 1) * 2] < 0 && s[f * 2] >= 0;
+      peak = std::max(peak, std::abs(int(s[f * 2])));
+    }
+    const double hz = frames ? crossings * 44100.0 / frames : 0;
+    if (std::abs(hz - FHz) > FHz * 0.03 || peak < 500) return;
+    std::lock_guard lock(FLock);
+    ++FBlocks;
+    FChanged.notify_all();
+  }
+  bool WaitFor(int blocks, std::chrono::seconds timeout) {
+    std::unique_lock lock(FLock);
+    return FChanged.wait_for(lock, timeout, [&] { return FBlocks >= blocks; });
+  }
+
+ private:
+  const double FHz;
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  int FBlocks = 0;
+};
+
+class MasterTap : public TSinkPort {
+ public:
+  explicit MasterTap(ToneCounter& counter) : FCounter(counter) {}
+  void Post(uint32_t message, QByteArray block) override {
+    if (message == SinkMessage::MeterCopy)
+      FCounter.Feed(reinterpret_cast<const int16_t*>(block.constData()), size_t(block.size() / 2));
+  }
+
+ private:
+  ToneCounter& FCounter;
+};
+}  // namespace
+
+// The whole way: a file played by the player is in the master signal the
+// chain gives the encoder, and in the disc jockey's monitor on the output
+// device, while a real recording device drives the chain.
+TEST(InternalPlayerChain, PlaysIntoTheMasterSignalAndTheMonitor) {
+  PulseDaemon pulse;
+  ASSERT_TRUE(pulse.Start()) << pulse.Error().toStdString();
+  QTemporaryDir dir;
+  const QString path = dir.filePath("song.m4a");
+  ASSERT_TRUE(tonefiles::Make(path, 1000, 6.0, 48000, 2));
+  TAudioSystem audio;
+  ToneCounter master(1000), monitor(1000);
+  MasterTap tap(master);
+  audio.Chain().SetSink(&tap);
+  TRecordDevice listen("loop.monitor", [&](const int16_t* s, size_t bytes) { monitor.Feed(s, bytes / 2); });
+  const QStringList names = audio.ReloadDevices();
+  int mic = -1;
+  for (int i = 0; i < names.size(); ++i)
+    if (names[i].contains("mic.fifo")) mic = i;
+  ASSERT_GT(mic, 0);
+  audio.OpenDevice(mic);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the recorder first, then the feed
+  pulse.StartFeeding("mic", [](int16_t* s, size_t frames, uint64_t) { std::fill_n(s, frames * 2, 0); });
+
+  TInternalPlayer player(audio.MixerOfInternal(), audio.Controls());
+  player.OpenFile(path);
+  player.Play();
+  EXPECT_TRUE(master.WaitFor(5, std::chrono::seconds(5)));
+  EXPECT_TRUE(monitor.WaitFor(5, std::chrono::seconds(6)));
+  player.Stop();
+  EXPECT_FALSE(audio.Controls().InternalPlaying.load());
+  audio.CloseDevice();
 }
