@@ -19,7 +19,8 @@ TMprisPlayer::TMprisPlayer(QObject* host, TInternalPlayer& player, QDBusConnecti
 
 QString TMprisPlayer::PlaybackStatus() const {
   if (FPlayer.IsPlaying()) return QStringLiteral("Playing");
-  if (FPlayer.HasStream() && FPlayer.GetPosition() > 0 && !FPlayer.StreamEnded()) return QStringLiteral("Paused");
+  if (FPlayer.HasStream() && FPlayer.GetPosition() > 0 && !FPlayer.StreamEnded())
+    return QStringLiteral("Paused");
   return QStringLiteral("Stopped");
 }
 
@@ -28,19 +29,23 @@ QDBusObjectPath TMprisPlayer::TrackId() const {
 }
 
 QVariantMap TMprisPlayer::Metadata() const {
-  if (FPlayer.StreamPath().isEmpty()) return {{QStringLiteral("mpris:trackid"),
-                                               QVariant::fromValue(QDBusObjectPath("/org/mpris/MediaPlayer2/TrackList/NoTrack"))}};
+  if (FPlayer.StreamPath().isEmpty())
+    return {{QStringLiteral("mpris:trackid"),
+             QVariant::fromValue(QDBusObjectPath("/org/mpris/MediaPlayer2/TrackList/NoTrack"))}};
   const auto& tag = FPlayer.StreamTag();
-  QVariantMap m{{QStringLiteral("mpris:trackid"), QVariant::fromValue(TrackId())},
-                {QStringLiteral("xesam:title"), tag.Name},
-                {QStringLiteral("xesam:url"), QUrl::fromLocalFile(FPlayer.StreamPath()).toString()},
-                {QStringLiteral("mpris:length"), qlonglong(std::llround(FPlayer.GetMax() / kBytesPerMicrosecond))}};
+  QVariantMap m{
+      {QStringLiteral("mpris:trackid"), QVariant::fromValue(TrackId())},
+      {QStringLiteral("xesam:title"), tag.Name},
+      {QStringLiteral("xesam:url"), QUrl::fromLocalFile(FPlayer.StreamPath()).toString()},
+      {QStringLiteral("mpris:length"), qlonglong(std::llround(FPlayer.GetMax() / kBytesPerMicrosecond))}};
   if (!tag.Artist.isEmpty()) m.insert(QStringLiteral("xesam:artist"), QStringList{tag.Artist});
   if (!tag.Album.isEmpty()) m.insert(QStringLiteral("xesam:album"), tag.Album);
   return m;
 }
 
-qlonglong TMprisPlayer::Position() const { return std::llround(FPlayer.GetPosition() / kBytesPerMicrosecond); }
+qlonglong TMprisPlayer::Position() const {
+  return std::llround(FPlayer.GetPosition() / kBytesPerMicrosecond);
+}
 
 double TMprisPlayer::Volume() const { return std::pow(10.0, FPlayer.GetVolume() / 20.0); }
 

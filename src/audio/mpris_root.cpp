@@ -2,5 +2,5 @@
 
 QStringList TMprisRoot::SupportedMimeTypes() const {
   return {QStringLiteral("audio/wav"), QStringLiteral("audio/mpeg"), QStringLiteral("audio/ogg"),
-          QStringLiteral("audio/aac"), QStringLiteral("audio/mp4"), QStringLiteral("audio/x-ms-wma")};
+          QStringLiteral("audio/aac"), QStringLiteral("audio/mp4"),  QStringLiteral("audio/x-ms-wma")};
 }

@@ -17,8 +17,8 @@ bool TMusicFiles::IsPlayable(const QString& path) {
 QStringList TMusicFiles::ScanFolder(const QString& folder) {
   QStringList files;
   const QDir dir(folder);
-  const auto entries =
-      dir.entryInfoList(kMasks, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+  const auto entries = dir.entryInfoList(kMasks, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                                         QDir::Name | QDir::IgnoreCase);
   for (const QFileInfo& info : entries) files << info.absoluteFilePath();
   return files;
 }

@@ -26,7 +26,7 @@ TOrrinControl::TOrrinControl(const QString& programDir) {
   }
   auto entry = std::make_unique<TOrrinEntryPoints>();
   QStringList missing;
-#define TV_ORRIN_RESOLVE(name, type)                                   \
+#define TV_ORRIN_RESOLVE(name, type)                                  \
   entry->name = reinterpret_cast<TEntry<type>>(dlsym(handle, #name)); \
   if (!entry->name) missing << QStringLiteral(#name);
   TV_ORRIN_EXPORTS(TV_ORRIN_RESOLVE)
@@ -97,7 +97,8 @@ void TOrrinControl::GetRenderWaveFormat(int* channels, int* rate) const {
   uint8_t format[18] = {};
   FEntry->RenderWaveFormat(format);
   *channels = format[2] | format[3] << 8;
-  *rate = int(uint32_t(format[4]) | uint32_t(format[5]) << 8 | uint32_t(format[6]) << 16 | uint32_t(format[7]) << 24);
+  *rate = int(uint32_t(format[4]) | uint32_t(format[5]) << 8 | uint32_t(format[6]) << 16 |
+              uint32_t(format[7]) << 24);
 }
 
 void TOrrinControl::Start() {

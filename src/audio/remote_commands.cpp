@@ -6,7 +6,8 @@
 #include "audio/internal_player.h"
 #include "audio/tag_record.h"
 
-TRemoteCommands::TRemoteCommands(TInternalPlayer& player, QObject* parent) : QObject(parent), FPlayer(player) {
+TRemoteCommands::TRemoteCommands(TInternalPlayer& player, QObject* parent)
+    : QObject(parent), FPlayer(player) {
   connect(&player, &TInternalPlayer::SongEnded, this, [this] {
     if (FCallBackHandle != 0) emit Notify(FCallBackHandle);
   });
@@ -36,17 +37,25 @@ std::optional<int64_t> TRemoteCommands::Execute(uint32_t command, const QByteArr
       FPlayer.OpenFile(*path);
       return 1;
     }
-    case cmPlay: FPlayer.Play(); return 1;
-    case cmStop: FPlayer.Stop(); return 1;
-    case cmRewind: FPlayer.Rewind(); return 1;
-    case cmGetPosition: return FPlayer.GetPosition();
+    case cmPlay:
+      FPlayer.Play();
+      return 1;
+    case cmStop:
+      FPlayer.Stop();
+      return 1;
+    case cmRewind:
+      FPlayer.Rewind();
+      return 1;
+    case cmGetPosition:
+      return FPlayer.GetPosition();
     case cmSetPosition: {
       const auto bytes = Int32Of(data);
       if (!bytes) return std::nullopt;
       FPlayer.SetPosition(*bytes);
       return 1;
     }
-    case cmGetMax: return FPlayer.GetMax();
+    case cmGetMax:
+      return FPlayer.GetMax();
     case cmBytes2Second: {
       const auto bytes = Int32Of(data);
       if (!bytes) return std::nullopt;
@@ -55,7 +64,8 @@ std::optional<int64_t> TRemoteCommands::Execute(uint32_t command, const QByteArr
       std::memcpy(&bits, &seconds, sizeof bits);
       return bits;
     }
-    case cmGetVolume: return FPlayer.GetVolume();
+    case cmGetVolume:
+      return FPlayer.GetVolume();
     case cmSetVolume: {
       const auto value = Int32Of(data);
       if (!value) return std::nullopt;
@@ -68,7 +78,8 @@ std::optional<int64_t> TRemoteCommands::Execute(uint32_t command, const QByteArr
       FCallBackHandle = uint32_t(*handle);
       return 1;
     }
-    case cmIsPlaying: return FPlayer.IsPlaying() ? 1 : 0;
+    case cmIsPlaying:
+      return FPlayer.IsPlaying() ? 1 : 0;
     case cmFileLength: {
       const auto path = PathOf(data);
       if (!path) return std::nullopt;

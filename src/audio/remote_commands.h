@@ -14,7 +14,7 @@ class TRemoteCommands : public QObject {
   Q_OBJECT
  public:
   enum : uint32_t {
-    cmOpen = 10,          // UTF-16 path, zero-terminated
+    cmOpen = 10,  // UTF-16 path, zero-terminated
     cmPlay = 20,
     cmStop = 30,
     cmRewind = 40,
@@ -23,10 +23,10 @@ class TRemoteCommands : public QObject {
     cmGetMax = 70,        // → bytes
     cmBytes2Second = 80,  // 32-bit signed bytes → the bits of a 64-bit double
     cmGetVolume = 90,
-    cmSetVolume = 100,    // 32-bit signed
-    cmCallback = 110,     // 32-bit handle, 0 = none
-    cmIsPlaying = 120,    // → 1 or 0
-    cmFileLength = 130,   // UTF-16 path → the file's length in whole seconds
+    cmSetVolume = 100,   // 32-bit signed
+    cmCallback = 110,    // 32-bit handle, 0 = none
+    cmIsPlaying = 120,   // → 1 or 0
+    cmFileLength = 130,  // UTF-16 path → the file's length in whole seconds
   };
 
   explicit TRemoteCommands(TInternalPlayer& player, QObject* parent = nullptr);

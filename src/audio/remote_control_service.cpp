@@ -21,7 +21,8 @@ bool TRemoteControlService::Register() {
     FError = FBus.lastError().message();
     return false;
   }
-  if (!FBus.registerObject(kPath, this, QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)) {
+  if (!FBus.registerObject(kPath, this,
+                           QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)) {
     FError = FBus.lastError().message();
     return false;
   }
@@ -38,10 +39,12 @@ qlonglong TRemoteControlService::CopyData(uint command, const QByteArray& data) 
   try {
     if (const auto result = FCommands.Execute(command, data)) return *result;
     if (calledFromDBus())
-      sendErrorReply(QDBusError::InvalidArgs,
-                   QStringLiteral("command %1: the data does not hold the command's argument").arg(command));
+      sendErrorReply(
+          QDBusError::InvalidArgs,
+          QStringLiteral("command %1: the data does not hold the command's argument").arg(command));
   } catch (...) {
-    if (calledFromDBus()) sendErrorReply(QDBusError::Failed, QStringLiteral("command %1 failed").arg(command));
+    if (calledFromDBus())
+      sendErrorReply(QDBusError::Failed, QStringLiteral("command %1 failed").arg(command));
   }
   return 0;
 }

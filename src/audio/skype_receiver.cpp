@@ -7,7 +7,8 @@
 
 #include "audio/engine/push_stream.h"
 
-TSkypeReceiver::TSkypeReceiver(TPushStream& masterOfSkype, QObject* parent) : QObject(parent), FMaster(masterOfSkype) {}
+TSkypeReceiver::TSkypeReceiver(TPushStream& masterOfSkype, QObject* parent)
+    : QObject(parent), FMaster(masterOfSkype) {}
 
 TSkypeReceiver::~TSkypeReceiver() { Deactivate(); }
 

@@ -33,16 +33,16 @@ int32_t End();
 }
 
 // Name and pointer type of every entry point, for binding at run time.
-#define TV_ORRIN_EXPORTS(X)                                   \
-  X(Ready, int32_t (*)())                                     \
-  X(RenderCount, int32_t (*)())                               \
+#define TV_ORRIN_EXPORTS(X)                                           \
+  X(Ready, int32_t (*)())                                             \
+  X(RenderCount, int32_t (*)())                                       \
   X(RenderName, int32_t (*)(int32_t, char16_t*, char16_t*, int32_t*)) \
-  X(SelectRender, int32_t (*)(int32_t))                       \
-  X(CurrentRender, int32_t (*)())                             \
-  X(Init, int32_t (*)())                                      \
-  X(Finalize, int32_t (*)())                                  \
-  X(RenderWaveFormat, int32_t (*)(void*))                     \
-  X(Start, int32_t (*)())                                     \
-  X(GetBuffer, int32_t (*)(void*, int32_t*))                  \
-  X(Stop, int32_t (*)())                                      \
+  X(SelectRender, int32_t (*)(int32_t))                               \
+  X(CurrentRender, int32_t (*)())                                     \
+  X(Init, int32_t (*)())                                              \
+  X(Finalize, int32_t (*)())                                          \
+  X(RenderWaveFormat, int32_t (*)(void*))                             \
+  X(Start, int32_t (*)())                                             \
+  X(GetBuffer, int32_t (*)(void*, int32_t*))                          \
+  X(Stop, int32_t (*)())                                              \
   X(End, int32_t (*)())

@@ -16,7 +16,9 @@ bool WaitLoop(pa_threaded_mainloop* loop, Pred done) {
   while (!done()) {
     if (std::chrono::steady_clock::now() >= end) return false;
     pa_threaded_mainloop_unlock(loop);
-    struct timespec ts{0, 5'000'000};
+    struct timespec ts {
+      0, 5'000'000
+    };
     nanosleep(&ts, nullptr);
     pa_threaded_mainloop_lock(loop);
   }

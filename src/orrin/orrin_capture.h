@@ -41,9 +41,9 @@ class TOrrinCapture {
   void End();
 
  private:
-  void Refresh();            // loop unlocked
-  void Cork(bool corked);    // loop unlocked
-  void OnRead(pa_stream* s, size_t bytes);  // loop thread
+  void Refresh();                               // loop unlocked
+  void Cork(bool corked);                       // loop unlocked
+  void OnRead(pa_stream* s, size_t bytes);      // loop thread
   bool WaitOperation(struct pa_operation* op);  // loop locked
 
   pa_threaded_mainloop* FLoop = nullptr;
@@ -53,7 +53,7 @@ class TOrrinCapture {
   int32_t FSelected = -1;
   int FFrameBytes = 4;
   int FRate = 0, FChannels = 0;
-  std::mutex FLock;           // guards FQueue
+  std::mutex FLock;  // guards FQueue
   std::deque<uint8_t> FQueue;
   size_t FMaxQueue = 0;
 };

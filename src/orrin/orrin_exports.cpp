@@ -47,8 +47,12 @@ void CopyName(const std::string& utf8, char16_t* out) {
 }  // namespace
 
 extern "C" {
-TV_EXPORT int32_t Ready() { return Guard([] { return Capture().Connect() ? 1 : 0; }); }
-TV_EXPORT int32_t RenderCount() { return Guard([] { return Capture().RenderCount(); }); }
+TV_EXPORT int32_t Ready() {
+  return Guard([] { return Capture().Connect() ? 1 : 0; });
+}
+TV_EXPORT int32_t RenderCount() {
+  return Guard([] { return Capture().RenderCount(); });
+}
 TV_EXPORT int32_t RenderName(int32_t index, char16_t* id, char16_t* name, int32_t* reserved) {
   return Guard([&] {
     if (reserved) *reserved = 0;
@@ -59,17 +63,29 @@ TV_EXPORT int32_t RenderName(int32_t index, char16_t* id, char16_t* name, int32_
     return found ? 1 : 0;
   });
 }
-TV_EXPORT int32_t SelectRender(int32_t index) { return Guard([&] { return Capture().SelectRender(index); }); }
+TV_EXPORT int32_t SelectRender(int32_t index) {
+  return Guard([&] { return Capture().SelectRender(index); });
+}
 TV_EXPORT int32_t CurrentRender() { return Capture().CurrentRender(); }
-TV_EXPORT int32_t Init() { return Guard([] { return Capture().Init(); }); }
-TV_EXPORT int32_t Finalize() { return Guard([] { return Capture().Finalize(), 1; }); }
+TV_EXPORT int32_t Init() {
+  return Guard([] { return Capture().Init(); });
+}
+TV_EXPORT int32_t Finalize() {
+  return Guard([] { return Capture().Finalize(), 1; });
+}
 TV_EXPORT int32_t RenderWaveFormat(void* format) {
   return Guard([&] { return format ? (Capture().WaveFormat(static_cast<uint8_t*>(format)), 1) : 0; });
 }
-TV_EXPORT int32_t Start() { return Guard([] { return Capture().Start(), 1; }); }
+TV_EXPORT int32_t Start() {
+  return Guard([] { return Capture().Start(), 1; });
+}
 TV_EXPORT int32_t GetBuffer(void* buffer, int32_t* bytes) {
   return Guard([&] { return Capture().GetBuffer(static_cast<uint8_t*>(buffer), bytes); });
 }
-TV_EXPORT int32_t Stop() { return Guard([] { return Capture().Stop(), 1; }); }
-TV_EXPORT int32_t End() { return Guard([] { return Capture().End(), 1; }); }
+TV_EXPORT int32_t Stop() {
+  return Guard([] { return Capture().Stop(), 1; });
+}
+TV_EXPORT int32_t End() {
+  return Guard([] { return Capture().End(), 1; });
+}
 }

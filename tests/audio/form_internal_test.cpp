@@ -64,9 +64,7 @@ class FormInternalTest : public ::testing::Test {
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
   }
-  QString Cell(int row, int column) {
-    return page->ListView1->model()->index(row, column).data().toString();
-  }
+  QString Cell(int row, int column) { return page->ListView1->model()->index(row, column).data().toString(); }
   // Reads the internal mixer as the chain would, until the open file ends.
   void DrainPlayer() {
     std::vector<int16_t> block(4410 * 2);

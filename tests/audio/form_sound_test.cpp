@@ -66,7 +66,8 @@ TEST(SoundPadRecord, BytesHexAndLimits) {
   EXPECT_EQ(cut->FileName, QString(63, QChar('x')));
   EXPECT_EQ(cut->Level, 100);
 
-  for (const QString& bad : {QString(), QString(262, '0'), QString(263, 'A') + "G", QString(264, QChar(0x30A2))})
+  for (const QString& bad :
+       {QString(), QString(262, '0'), QString(263, 'A') + "G", QString(264, QChar(0x30A2))})
     EXPECT_FALSE(TSoundPadRecord::FromHex(bad)) << bad.left(8).toStdString();
 }
 
@@ -166,7 +167,10 @@ TEST_F(FormSoundTest, FolderScanSettingsLoadAndSaveRoundTrip) {
 }
 
 TEST_F(FormSoundTest, NothingIsWrittenWhenTheFolderIsReadOnlyOrThePageWasNeverShown) {
-  { auto page = MakePage(false); page->FormShow(); }
+  {
+    auto page = MakePage(false);
+    page->FormShow();
+  }
   EXPECT_FALSE(QFile::exists(dir.filePath("sound.ini")));
   { auto page = MakePage(true); }
   EXPECT_FALSE(QFile::exists(dir.filePath("sound.ini")));

@@ -16,12 +16,12 @@
 
 #include "audio/audio_system.h"
 #include "audio/chain_controls.h"
-#include "audio/engine/record_device.h"
-#include "encode/sink_port.h"
-#include "support/pulse_daemon.h"
 #include "audio/engine/mixer.h"
+#include "audio/engine/record_device.h"
 #include "audio/music_files.h"
+#include "encode/sink_port.h"
 #include "support/audio_probe.h"
+#include "support/pulse_daemon.h"
 #include "tone_files.h"
 
 namespace {
@@ -107,7 +107,8 @@ TEST_F(InternalPlayerTest, TagsPlaylistAndDroppedFolders) {
     QFile f(dir.filePath(QStringLiteral("drop/") + name));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   }
-  const QStringList files = TMusicFiles::ExpandDropped({tagged, dir.filePath("drop"), dir.filePath("drop/c.txt")});
+  const QStringList files =
+      TMusicFiles::ExpandDropped({tagged, dir.filePath("drop"), dir.filePath("drop/c.txt")});
   const QString d = dir.filePath("drop/");
   EXPECT_EQ(files, QStringList({tagged, d + "a.wav", d + "b.MP3", d + "d.m4a", d + "e.wma", d + "c.txt"}));
   for (const QString& f : files) player.RegisterFile(f);
@@ -177,9 +178,9 @@ TEST_F(InternalPlayerTest, EndOfFileFollowsContinuousAndRepeatAndIsAnnouncedOnce
     const char* what;
     bool cont, repeat;
     int start;
-    int index;      // PlayIndex after the end
-    bool playing;   // a new file was started
-    QString path;   // the open file afterwards
+    int index;     // PlayIndex after the end
+    bool playing;  // a new file was started
+    QString path;  // the open file afterwards
   } cases[] = {
       {"continuous goes to the next entry", true, false, 0, 1, true, paths[1]},
       {"continuous at the last entry stops", true, false, 1, 1, false, paths[1]},

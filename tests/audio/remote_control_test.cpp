@@ -9,9 +9,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QUrl>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <cstring>
 
 #include "audio/chain_controls.h"
@@ -66,8 +66,13 @@ class RemoteControlTest : public ::testing::Test {
             QString::fromUtf8(p.readAllStandardError()).trimmed()};
   }
   BusctlResult Command(uint32_t command, const QByteArray& data = {}) {
-    QStringList args{"call", TRemoteControlService::kService, TRemoteControlService::kPath,
-                     TRemoteControlService::kService, "CopyData", "uay", QString::number(command),
+    QStringList args{"call",
+                     TRemoteControlService::kService,
+                     TRemoteControlService::kPath,
+                     TRemoteControlService::kService,
+                     "CopyData",
+                     "uay",
+                     QString::number(command),
                      QString::number(data.size())};
     for (char c : data) args << QString::number(uint8_t(c));
     return Busctl(args);
@@ -109,7 +114,8 @@ TEST_F(RemoteControlTest, EveryCommandAnswersOverDBus) {
     QString reply;
     std::function<bool()> after;
   } cases[] = {
-      {"open", 10, Utf16Path(song), "x 1", [&] { return player.StreamPath() == song && !player.IsPlaying(); }},
+      {"open", 10, Utf16Path(song), "x 1",
+       [&] { return player.StreamPath() == song && !player.IsPlaying(); }},
       {"length", 70, {}, "x 352800", nullptr},
       {"play", 20, {}, "x 1", [&] { return player.IsPlaying() && mixer.ChannelCount() == 1; }},
       {"playing", 120, {}, "x 1", nullptr},
@@ -164,17 +170,19 @@ TEST_F(RemoteControlTest, MprisMetadataAndTransportThroughBusctl) {
   ASSERT_TRUE(tonefiles::Make(songs[1], 660, 2.0, 44100, 2, {"title=Second"}));
   for (const QString& s : songs) player.RegisterFile(s);
   auto get = [&](const char* property) {
-    return Busctl({"get-property", TMprisService::kService, TMprisService::kPath, "org.mpris.MediaPlayer2.Player",
-                   property})
+    return Busctl({"get-property", TMprisService::kService, TMprisService::kPath,
+                   "org.mpris.MediaPlayer2.Player", property})
         .out;
   };
   auto call = [&](const char* method) {
-    return Busctl({"call", TMprisService::kService, TMprisService::kPath, "org.mpris.MediaPlayer2.Player", method})
+    return Busctl({"call", TMprisService::kService, TMprisService::kPath, "org.mpris.MediaPlayer2.Player",
+                   method})
         .exitCode;
   };
 
   EXPECT_EQ(Busctl({"get-property", TMprisService::kService, TMprisService::kPath, "org.mpris.MediaPlayer2",
-                    "Identity"}).out,
+                    "Identity"})
+                .out,
             "s \"Tavirel\"");
   EXPECT_EQ(get("PlaybackStatus"), "s \"Stopped\"");
   EXPECT_EQ(call("Play"), 0);  // nothing open: the playlist starts
@@ -188,11 +196,13 @@ TEST_F(RemoteControlTest, MprisMetadataAndTransportThroughBusctl) {
   };
   const QJsonObject meta = metadata();
   EXPECT_EQ(meta.value("xesam:title").toObject().value("data").toString(), QStringLiteral("夜の歌"));
-  EXPECT_EQ(meta.value("xesam:artist").toObject().value("data").toArray().first().toString(), QStringLiteral("歌手"));
+  EXPECT_EQ(meta.value("xesam:artist").toObject().value("data").toArray().first().toString(),
+            QStringLiteral("歌手"));
   EXPECT_EQ(meta.value("xesam:album").toObject().value("data").toString(), QStringLiteral("盤"));
   EXPECT_NEAR(meta.value("mpris:length").toObject().value("data").toDouble(), 2e6, 0.06e6);
   EXPECT_EQ(meta.value("mpris:trackid").toObject().value("type").toString(), "o");
-  EXPECT_EQ(meta.value("xesam:url").toObject().value("data").toString(), QUrl::fromLocalFile(songs[0]).toString());
+  EXPECT_EQ(meta.value("xesam:url").toObject().value("data").toString(),
+            QUrl::fromLocalFile(songs[0]).toString());
 
   EXPECT_EQ(call("Pause"), 0);
   EXPECT_FALSE(player.IsPlaying());
@@ -202,8 +212,9 @@ TEST_F(RemoteControlTest, MprisMetadataAndTransportThroughBusctl) {
   EXPECT_EQ(get("CanGoNext"), "b false");
   EXPECT_EQ(call("Previous"), 0);
   EXPECT_EQ(player.PlayIndex(), 0);
-  EXPECT_EQ(Busctl({"call", TMprisService::kService, TMprisService::kPath, "org.mpris.MediaPlayer2.Player", "Seek",
-                    "x", "1000000"}).exitCode,
+  EXPECT_EQ(Busctl({"call", TMprisService::kService, TMprisService::kPath, "org.mpris.MediaPlayer2.Player",
+                    "Seek", "x", "1000000"})
+                .exitCode,
             0);
   EXPECT_EQ(player.GetPosition(), 176400);
   EXPECT_EQ(get("Position"), "x 1000000");

@@ -4,6 +4,8 @@
 // to 44.1 kHz by the loopback mixer, clean switching off, the device dialog
 // with NextNone, LastID and Ctrl, and the refusal of a missing or partial
 // library.
+#include "audio/virtual_mix.h"
+
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -23,7 +25,6 @@
 #include "audio/orrin_control.h"
 #include "audio/ui/dialog_select_loopback.h"
 #include "audio/ui/form_internal.h"
-#include "audio/virtual_mix.h"
 #include "support/audio_probe.h"
 #include "support/pulse_daemon.h"
 #include "support/test_env.h"

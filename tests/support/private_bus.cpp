@@ -5,8 +5,9 @@
 PrivateBus::PrivateBus() {
   FAddress = QStringLiteral("unix:path=") + FDir.filePath(QStringLiteral("bus"));
   FDaemon.setProgram(testenv::FindProgram(QStringLiteral("dbus-daemon")));
-  FDaemon.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                        QStringLiteral("--address=") + FAddress, QStringLiteral("--print-address=1")});
+  FDaemon.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"),
+                        QStringLiteral("--nopidfile"), QStringLiteral("--address=") + FAddress,
+                        QStringLiteral("--print-address=1")});
   FDaemon.start();
   FDaemon.waitForReadyRead(5000);  // prints its address once it listens
 }

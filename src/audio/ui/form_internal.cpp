@@ -61,7 +61,8 @@ const QString kNoCallApp = QStringLiteral("通話アプリケーションが起�
 }  // namespace
 
 TFormInternal::TFormInternal(TAudioSystem& audio, TLiveMuteMirror& mirror, TInternalPlayer& player,
-                             TDialogSelectLoopback& selectLoopback, const QString& programDir, QWidget* parent)
+                             TDialogSelectLoopback& selectLoopback, const QString& programDir,
+                             QWidget* parent)
     : QWidget(parent),
       CallPort(TSkypeReceiver::kPort),
       FAudio(audio),
@@ -118,14 +119,16 @@ void TFormInternal::BuildLayout() {
   ToolIntlStop = Tool(QStringLiteral("■"), QStringLiteral("停止"), this);
   ToolIntlPrev = Tool(QStringLiteral("|◀"), QStringLiteral("前のトラック"), this);
   ToolIntlNext = Tool(QStringLiteral("▶|"), QStringLiteral("次のトラック"), this);
-  TooliTunes = Tool(QStringLiteral("iTunes"), QStringLiteral("iTunes はこの環境にないため連携できません"), this, true);
+  TooliTunes =
+      Tool(QStringLiteral("iTunes"), QStringLiteral("iTunes はこの環境にないため連携できません"), this, true);
   TooliTunes->setEnabled(false);
   TimeLabel = new QLabel(QStringLiteral("00:00"), this);
   TimeLabel->setFrameShape(QFrame::Panel);
   TimeLabel->setFrameShadow(QFrame::Sunken);
   TimeLabel->setMinimumWidth(60);
   TimeLabel->setAlignment(Qt::AlignCenter);
-  for (QWidget* w : std::initializer_list<QWidget*>{ToolIntlPlay, ToolIntlStop, ToolIntlPrev, ToolIntlNext, TooliTunes})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{ToolIntlPlay, ToolIntlStop, ToolIntlPrev, ToolIntlNext, TooliTunes})
     bar1->addWidget(w);
   bar1->addWidget(TimeLabel);
   EditSongData = new QLineEdit(this);
@@ -159,8 +162,8 @@ void TFormInternal::BuildLayout() {
   ToolRepeat = Tool(QStringLiteral("リピート"), QStringLiteral("リピート"), this, true);
   ToolUp = Tool(QStringLiteral("▲"), QStringLiteral("上へ"), this);
   ToolDown = Tool(QStringLiteral("▼"), QStringLiteral("下へ"), this);
-  for (QWidget* w : std::initializer_list<QWidget*>{ToolOpen, ToolDelete, ToolPlay, ToolStop, ToolCont, ToolRepeat,
-                                                    ToolUp, ToolDown})
+  for (QWidget* w : std::initializer_list<QWidget*>{ToolOpen, ToolDelete, ToolPlay, ToolStop, ToolCont,
+                                                    ToolRepeat, ToolUp, ToolDown})
     bar2->addWidget(w);
   bar2->addStretch(1);
   left->addLayout(bar2);
@@ -214,7 +217,8 @@ void TFormInternal::BuildLayout() {
 
   auto* vmixBox = new QGroupBox(QStringLiteral("バーチャルミックス(Vista, 7)"), this);
   auto* vmix = new QHBoxLayout(vmixBox);
-  VirtualMixOn = Tool(QStringLiteral("ON"), QStringLiteral("再設定はCtrlを押しながらONをクリック"), vmixBox, true);
+  VirtualMixOn =
+      Tool(QStringLiteral("ON"), QStringLiteral("再設定はCtrlを押しながらONをクリック"), vmixBox, true);
   ScrollVMix = VerticalBar(-300, 300, vmixBox);
   MeterMyself2 = Meter(vmixBox);
   MeterMix = Meter(vmixBox);
@@ -272,8 +276,8 @@ void TFormInternal::SelectRow(int row) {
 }
 
 void TFormInternal::ToolOpenClick() {
-  const QStringList files = QFileDialog::getOpenFileNames(this, QStringLiteral("音楽ファイルを開く"), QString(),
-                                                          TMusicFiles::DialogFilter());
+  const QStringList files = QFileDialog::getOpenFileNames(this, QStringLiteral("音楽ファイルを開く"),
+                                                          QString(), TMusicFiles::DialogFilter());
   for (const QString& f : files) FPlayer.RegisterFile(f);
 }
 

@@ -61,8 +61,8 @@ void TFormSound::BuildLayout() {
     row.Stop = new QToolButton(box);
     row.Stop->setText(QStringLiteral("■"));
     row.Stop->setToolTip(QStringLiteral("停止"));
-    for (QWidget* w : std::initializer_list<QWidget*>{row.Number, row.HotKey, row.ComboBox, row.TrackBar, row.Play,
-                                                      row.Stop})
+    for (QWidget* w : std::initializer_list<QWidget*>{row.Number, row.HotKey, row.ComboBox, row.TrackBar,
+                                                      row.Play, row.Stop})
       w->setProperty("tag", pad);
     grid->addWidget(row.Number, pad, 0);
     grid->addWidget(row.HotKey, pad, 1);

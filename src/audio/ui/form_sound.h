@@ -25,7 +25,8 @@ class TFormSound : public QWidget, public TSoundPadKeys {
  public:
   // `writable`: the start-up probe's verdict on the program folder.
   // `device`: the output device the pads play on (empty: the default).
-  TFormSound(const QString& programDir, bool writable, QWidget* parent = nullptr, const std::string& device = {});
+  TFormSound(const QString& programDir, bool writable, QWidget* parent = nullptr,
+             const std::string& device = {});
   ~TFormSound() override;
 
   struct TPadRow {

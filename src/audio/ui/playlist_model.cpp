@@ -26,9 +26,12 @@ QVariant TPlaylistModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) return {};
   const auto& tag = FPlayer.SongList()[index.row()].Tag;
   switch (index.column()) {
-    case 0: return tag.Name;
-    case 1: return tag.Artist;
-    case 2: return LengthText(tag.TotalTime);
+    case 0:
+      return tag.Name;
+    case 1:
+      return tag.Artist;
+    case 2:
+      return LengthText(tag.TotalTime);
   }
   return {};
 }
