@@ -135,7 +135,9 @@ TEST_F(RemoteControlTest, EveryCommandAnswersOverDBus) {
     const auto r = Command(c.command, c.data);
     EXPECT_EQ(r.exitCode, 0) << c.what << ": " << r.err.toStdString();
     EXPECT_EQ(r.out, c.reply) << c.what;
-    if (c.after) EXPECT_TRUE(c.after()) << c.what;
+    if (c.after) {
+      EXPECT_TRUE(c.after()) << c.what;
+    }
   }
 
   // Malformed data gets an error and changes nothing.
