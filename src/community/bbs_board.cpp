@@ -284,7 +284,7 @@ TBBSResponse TBBSBoard::HandleDocument(const TBBSRequest& request) const {
 
 TBBSResponse TBBSBoard::HandleWrite(const TBBSRequest& request) {
   const TDecoded post = Decode(bbstext::SplitForm(request.Body));
-  if (!WriteOKCheck(post)) return TextResponse("MSG_INVALID_BBS_WRITE");
+  if (!WriteOKCheck(post)) return RefusedWriteResponse();
   const QList<QByteArray> cookies{"From=" + bbstext::CookieValue(post.From) + "; Path=/",
                                   "Mail=" + bbstext::CookieValue(post.Mail) + "; Path=/"};
   const QString line = AddPost(post, MakePosterID(request.RemoteAddress, FClock().date()));

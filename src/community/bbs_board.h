@@ -74,6 +74,8 @@ class TBBSBoard {
   TBBSResponse Handle(const TBBSRequest& request);
   // The answer to a form body above kMaxFormBody.
   TBBSResponse TooLargeResponse() const { return TextResponse("MSG_BBS_TOO_LARGE", 413); }
+  // The answer to a post the board cannot take (a failed check, a multipart form).
+  TBBSResponse RefusedWriteResponse() const { return TextResponse("MSG_INVALID_BBS_WRITE"); }
 
   // ---- Pages ----
   // The board page a listener gets for `query` with the form prefilled.

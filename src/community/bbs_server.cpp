@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
 #include <chrono>
 
 #include "community/bbs_board.h"
@@ -21,6 +23,14 @@ TBBSRequest ToBoardRequest(const httplib::Request& req) {
   return r;
 }
 
+// A refused body may still be on its way: close rather than read it.
+void Answer(httplib::Response& res, const TBBSResponse& r, bool close) {
+  res.status = r.Status;
+  for (const QByteArray& cookie : r.SetCookies) res.set_header("Set-Cookie", cookie.toStdString());
+  if (close) res.set_header("Connection", "close");
+  res.set_content(r.Body.toStdString(), r.ContentType.toStdString());
+}
+
 }  // namespace
 
 TBBSServer::TBBSServer(TBBSBoard& board) : FBoard(board) {}
@@ -32,7 +42,7 @@ bool TBBSServer::Start(int port, const QString& host) {
   FServer = std::make_unique<httplib::Server>();
   httplib::Server& s = *FServer;
   s.new_task_queue = [] { return new TBBSTaskQueue(kThreads, kMaxWaiting); };
-  // Bodies above the limit are answered 413 by the server before they are read.
+  // Bodies of other requests above the limit are answered 413.
   s.set_payload_max_length(TBBSBoard::kMaxFormBody);
   s.set_read_timeout(5);
   s.set_write_timeout(5);
@@ -42,26 +52,57 @@ bool TBBSServer::Start(int port, const QString& host) {
   // Connection threads.
   auto handle = [this](const httplib::Request& req, httplib::Response& res) {
     try {
-      const TBBSResponse r = FBoard.Handle(ToBoardRequest(req));
-      res.status = r.Status;
-      for (const QByteArray& cookie : r.SetCookies) res.set_header("Set-Cookie", cookie.toStdString());
-      res.set_content(r.Body.toStdString(), r.ContentType.toStdString());
+      Answer(res, FBoard.Handle(ToBoardRequest(req)), false);
     } catch (...) {
       res.status = 500;
       res.set_content("", "text/plain");
     }
   };
   s.Get(".*", handle);
-  s.Post(".*", handle);
+  // Posts read their body here rather than in the server, whose own reading
+  // refuses URL-encoded forms above 8 KiB and reads a refused body to its end.
+  s.Post(".*", [this, handle](const httplib::Request& req, httplib::Response& res,
+                              const httplib::ContentReader& reader) {
+    try {
+      if (req.is_multipart_form_data()) return Answer(res, FBoard.RefusedWriteResponse(), true);
+      if (req.has_header("Content-Length") &&
+          req.get_header_value<uint64_t>("Content-Length") > static_cast<uint64_t>(TBBSBoard::kMaxFormBody))
+        return Answer(res, FBoard.TooLargeResponse(), true);
+      std::string body;
+      bool tooLarge = false;
+      reader([&](const char* data, size_t length) {
+        if (body.size() + length > static_cast<size_t>(TBBSBoard::kMaxFormBody)) {
+          tooLarge = true;
+          return false;
+        }
+        body.append(data, length);
+        return true;
+      });
+      if (tooLarge) return Answer(res, FBoard.TooLargeResponse(), true);
+      httplib::Request withBody = req;
+      withBody.body = std::move(body);
+      handle(withBody, res);
+    } catch (...) {
+      res.status = 500;
+      res.set_content("", "text/plain");
+    }
+  });
   s.set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
     if (res.status != 413) return;
     try {
-      const TBBSResponse r = FBoard.TooLargeResponse();
-      res.set_content(r.Body.toStdString(), r.ContentType.toStdString());
+      Answer(res, FBoard.TooLargeResponse(), true);
     } catch (...) {
     }
   });
 
+  // The server listens with a backlog of 5; a burst of listeners connecting
+  // at once then loses requests. The listening socket is noted here and its
+  // backlog raised once it listens.
+  int listenFd = -1;
+  s.set_socket_options([&listenFd](socket_t fd) {
+    httplib::default_socket_options(fd);
+    listenFd = fd;
+  });
   const std::string h = host.toStdString();
   if (port == 0) {
     FPort = s.bind_to_any_port(h);
@@ -71,6 +112,7 @@ bool TBBSServer::Start(int port, const QString& host) {
   } else {
     FPort = port;
   }
+  if (listenFd >= 0) ::listen(listenFd, kBacklog);
   FThread = std::thread([this] {
     try {
       FServer->listen_after_bind();

@@ -18,6 +18,7 @@ class TBBSServer {
   static constexpr int kDefaultPort = 4998;
   static constexpr int kThreads = 8;
   static constexpr int kMaxWaiting = 64;
+  static constexpr int kBacklog = 128;
 
   explicit TBBSServer(TBBSBoard& board);
   ~TBBSServer();

@@ -113,7 +113,7 @@ QString StoredToPlain(const QString& stored) {
 }
 
 QByteArray CookieValue(const QString& text) {
-  return (text.isEmpty() ? QString(QChar(0x7f)) : text).toUtf8().toPercentEncoding();
+  return (text.isEmpty() ? QString(QChar(0x7f)) : text).toUtf8().toPercentEncoding().toPercentEncoding();
 }
 
 QString CookieText(QByteArrayView cookieHeader, QByteArrayView name) {

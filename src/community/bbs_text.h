@@ -39,10 +39,12 @@ QString StoredToHtml(const QString& stored);
 // A stored field for a text box (the DJ's form, cookies): "<br>" as a line break.
 QString StoredToPlain(const QString& stored);
 
-// A cookie value: UTF-8 percent-encoded, so any text survives the header.
-// The empty text is stored as U+007F, which reads back as empty.
+// A cookie value: UTF-8, percent-encoded twice, because the HTTP layer decodes
+// header values once before the board sees them; so any text survives the
+// header. The empty text is stored as U+007F, which reads back as empty.
 QByteArray CookieValue(const QString& text);
-// The value of cookie `name` in a Cookie request header, decoded; empty when absent.
+// The value of cookie `name` in a Cookie request header as the HTTP layer
+// hands it over (percent-decoded once), decoded; empty when absent.
 QString CookieText(QByteArrayView cookieHeader, QByteArrayView name);
 
 }  // namespace bbstext
