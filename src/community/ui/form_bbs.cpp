@@ -50,9 +50,8 @@ TFormBBS::TFormBBS(TFormBBSOptions options, QWidget* parent)
 }
 
 TFormBBS::~TFormBBS() {
-  if (FAddressThread.joinable()) FAddressThread.join();
-  if (FCheckThread.joinable()) FCheckThread.join();
   FServer->Stop();
+  for (std::thread& t : FWorkers) t.join();
   FBoard->SaveSettingsFile();
   if (FMapping) {
     try {
@@ -263,22 +262,30 @@ void TFormBBS::BitReloadClick() {
   Rebuild();
 }
 
-void TFormBBS::BitAddressCheckClick() {
-  // The check waits on an outside service: keep the window usable meanwhile.
-  BitAddressCheck->setEnabled(false);
-  const QString url = EditURL->text();
-  TBBSAddressFinder finder(FOptions.Services, {});
-  if (FCheckThread.joinable()) FCheckThread.join();
-  FCheckThread = std::thread([this, finder, url] {
-    const bool ok = finder.CheckReachable(url);
-    QMetaObject::invokeMethod(this, [this, ok] {
-      BitAddressCheck->setEnabled(true);
-      if (ok)
-        ShowMessage(Text("MSG_BBS_OPEN_OK"), Text("MSG_NOTIFY"));
-      else
-        ShowMessage(Text("MSG_BBS_OPEN_ERROR"), Text("MSG_ERROR"));
-    }, Qt::QueuedConnection);
+void TFormBBS::RunWorker(std::function<QString()> work, std::function<void(const QString&)> done) {
+  FWorkers.emplace_back([this, work = std::move(work), done = std::move(done)] {
+    QString result;
+    try {
+      result = work();
+    } catch (...) {
+    }
+    QMetaObject::invokeMethod(this, [done, result] { done(result); }, Qt::QueuedConnection);
   });
+}
+
+void TFormBBS::BitAddressCheckClick() {
+  // The check waits on an outside service: the window stays usable meanwhile.
+  BitAddressCheck->setEnabled(false);
+  const TBBSAddressFinder finder(FOptions.Services, {});
+  const QString url = EditURL->text();
+  RunWorker([finder, url] { return finder.CheckReachable(url) ? QStringLiteral("OK") : QString(); },
+            [this](const QString& ok) {
+              BitAddressCheck->setEnabled(true);
+              if (!ok.isEmpty())
+                ShowMessage(Text("MSG_BBS_OPEN_OK"), Text("MSG_NOTIFY"));
+              else
+                ShowMessage(Text("MSG_BBS_OPEN_ERROR"), Text("MSG_ERROR"));
+            });
 }
 
 void TFormBBS::BitNotifySoundClick() {
@@ -304,13 +311,16 @@ void TFormBBS::BitLoadLogClick() {
 
 void TFormBBS::Button1Click() {
   if (!FOptions.UPnP) return;
-  auto upnp = FOptions.UPnP();
-  QString address;
-  try {
-    if (upnp && upnp->GetService(TUPnPClass::kGatewayDevice)) address = upnp->GetExternalIPAddress();
-  } catch (const std::exception&) {
-  }
-  ShowMessage(address, windowTitle());
+  Button1->setEnabled(false);
+  RunWorker(
+      [factory = FOptions.UPnP] {
+        auto upnp = factory();
+        return upnp && upnp->GetService(TUPnPClass::kGatewayDevice) ? upnp->GetExternalIPAddress() : QString();
+      },
+      [this](const QString& address) {
+        Button1->setEnabled(true);
+        ShowMessage(address, windowTitle());
+      });
 }
 
 // ---- DJ view ----
@@ -323,11 +333,17 @@ void TFormBBS::Rebuild() {
 }
 
 void TFormBBS::WriteNotify(const QString& line) {
-  Rebuild();
-  WebBrowser->verticalScrollBar()->setValue(WebBrowser->verticalScrollBar()->maximum());
-  const TBBSSettings s = FBoard->Settings();
-  if (s.UseNotifySound && FOptions.PlaySound && !s.NotifySound.isEmpty())
-    FOptions.PlaySound(QDir(FOptions.ProgramDir).absoluteFilePath(s.NotifySound));
+  // Posts arriving together are shown (and sounded) once, after the last.
+  if (FRebuildPending) return;
+  FRebuildPending = true;
+  QMetaObject::invokeMethod(this, [this] {
+    FRebuildPending = false;
+    Rebuild();
+    WebBrowser->verticalScrollBar()->setValue(WebBrowser->verticalScrollBar()->maximum());
+    const TBBSSettings s = FBoard->Settings();
+    if (s.UseNotifySound && FOptions.PlaySound && !s.NotifySound.isEmpty())
+      FOptions.PlaySound(QDir(FOptions.ProgramDir).absoluteFilePath(s.NotifySound));
+  }, Qt::QueuedConnection);
 }
 
 void TFormBBS::WebBrowserAnchorClicked(const QUrl& url) {
@@ -377,12 +393,15 @@ void TFormBBS::showEvent(QShowEvent* event) {
   if (!FOptions.FindAddressOnShow) return;
   setEnabled(false);
   EditURL->setText(QStringLiteral("アドレスを確認しています…"));
-  TBBSAddressFinder finder(FOptions.Services, FOptions.UPnP);
+  const TBBSAddressFinder finder(FOptions.Services, FOptions.UPnP);
   const int port = FOptions.Port;
-  FAddressThread = std::thread([this, finder, port] {
-    auto address = std::make_shared<TBBSAddress>(finder.Find(port));
-    QMetaObject::invokeMethod(this, [this, address] { AddressFound(address); }, Qt::QueuedConnection);
-  });
+  auto address = std::make_shared<TBBSAddress>();
+  RunWorker(
+      [finder, port, address] {
+        *address = finder.Find(port);
+        return QString();
+      },
+      [this, address](const QString&) { AddressFound(address); });
 }
 
 void TFormBBS::AddressFound(std::shared_ptr<TBBSAddress> address) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "community/bbs_address_finder.h"
 
@@ -120,9 +121,13 @@ class TFormBBS : public QWidget {
   std::unique_ptr<TBBSBoard> FBoard;
   std::unique_ptr<TBBSServer> FServer;
   std::unique_ptr<TUPnPClass> FMapping;
-  // Workers of the first showing and the address check; joined on destruction
-  // (each ends within its network time-outs).
-  std::thread FAddressThread, FCheckThread;
+  // Runs `work` on a worker thread and `done` with its result on the window's
+  // thread. Workers are joined on destruction (each ends within its network
+  // time-outs), so `done` never reaches a destroyed window.
+  void RunWorker(std::function<QString()> work, std::function<void(const QString&)> done);
+  std::vector<std::thread> FWorkers;
+  // A burst of posts rebuilds the view once.
+  bool FRebuildPending = false;
   bool FShownOnce = false;
   bool FLoading = false;
 };
