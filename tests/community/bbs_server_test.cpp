@@ -212,6 +212,8 @@ TEST_F(BBSServerTest, FloodOf2000RequestsFrom50ConnectionsLeavesItAnsweringWithF
   const long before = ResidentKiB();
   EXPECT_EQ(flood(), 2000);
   const long after = ResidentKiB();
+  RecordProperty("resident_kib_before", static_cast<int>(before));
+  RecordProperty("resident_kib_after", static_cast<int>(after));
   EXPECT_EQ(Get(Port, "/test.cgi").substr(Get(Port, "/test.cgi").size() - 2), "OK");
 #if !defined(__SANITIZE_ADDRESS__)
   EXPECT_LT(after - before, 4 * 1024) << before << " KiB before, " << after << " KiB after";

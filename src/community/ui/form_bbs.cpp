@@ -414,6 +414,8 @@ void TFormBBS::AddressFound(std::shared_ptr<TBBSAddress> address) {
     close();
     return;
   }
-  EditURL->setText(QStringLiteral("http://%1:%2/").arg(address->PublicAddress).arg(FOptions.Port));
+  // Without an answer from the echo service the local address is all there is.
+  const QString host = address->PublicAddress.isEmpty() ? address->LocalAddress : address->PublicAddress;
+  EditURL->setText(QStringLiteral("http://%1:%2/").arg(host).arg(FOptions.Port));
   emit AddressReady();
 }
