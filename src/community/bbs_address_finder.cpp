@@ -53,7 +53,7 @@ TBBSAddress TBBSAddressFinder::Find(int port, const QString& localAddress) const
 }
 
 bool TBBSAddressFinder::CheckReachable(const QString& boardUrl) const {
-  const QString url = FUrls.Reachability + QStringLiteral("?url=") +
-                      QString::fromLatin1(QUrl::toPercentEncoding(boardUrl));
+  const QString url =
+      FUrls.Reachability + QStringLiteral("?url=") + QString::fromLatin1(QUrl::toPercentEncoding(boardUrl));
   return FetchText(url) == QStringLiteral("OK");
 }

@@ -34,7 +34,8 @@ class TBBSAddressFinder {
   static inline const QString kErrorAddress = QStringLiteral("_ERROR_");
   static inline const QString kMappingDescription = QStringLiteral("Tavirel");
 
-  TBBSAddressFinder(TBBSServiceUrls urls, TUPnPFactory upnp) : FUrls(std::move(urls)), FUPnP(std::move(upnp)) {}
+  TBBSAddressFinder(TBBSServiceUrls urls, TUPnPFactory upnp)
+      : FUrls(std::move(urls)), FUPnP(std::move(upnp)) {}
 
   // The public address; on a router, `port` mapped to the same port of the
   // local address for TCP. An address that cannot be fetched stays empty and

@@ -92,8 +92,8 @@ QString TBBSBoard::Info(const QStringList& f, const TBBSSettings& settings, bool
   const QString time = QDateTime::fromSecsSinceEpoch(f.value(4).toLongLong(), Qt::UTC)
                            .toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
   const QString id = settings.ViewID && f.size() > 5 ? QStringLiteral("ID:") + HtmlEscape(f[5]) : QString();
-  const QString del = djView ? QStringLiteral("<a href=\"vosta://delete/%1/\">削除</a>").arg(f[0].toInt())
-                             : QString();
+  const QString del =
+      djView ? QStringLiteral("<a href=\"vosta://delete/%1/\">削除</a>").arg(f[0].toInt()) : QString();
   return QStringLiteral("%1 %2 %3").arg(time, id, del);
 }
 
@@ -105,15 +105,17 @@ QString TBBSBoard::PostHtml(const QString& line, bool djView) const {
   const QString mail = f[2];
   QHash<QString, QString> values;
   values.insert(QStringLiteral("NUM"), HtmlEscape(f[0]));
-  values.insert(QStringLiteral("NAME"), mail.isEmpty() ? name
-                                                       : QStringLiteral("<a href=\"mailto:%1\">%2</a>")
-                                                             .arg(HtmlEscape(bbstext::StoredToPlain(mail)), name));
+  values.insert(QStringLiteral("NAME"), mail.isEmpty()
+                                            ? name
+                                            : QStringLiteral("<a href=\"mailto:%1\">%2</a>")
+                                                  .arg(HtmlEscape(bbstext::StoredToPlain(mail)), name));
   values.insert(QStringLiteral("MESSAGE"), StoredToHtml(f.value(3)));
   values.insert(QStringLiteral("INFO"), Info(f, settings, djView));
   return TBBSDesign::Fill(Design()->Each(), values);
 }
 
-QString TBBSBoard::PageHtml(const QString& query, const QString& cookieFrom, const QString& cookieMail) const {
+QString TBBSBoard::PageHtml(const QString& query, const QString& cookieFrom,
+                            const QString& cookieMail) const {
   const auto design = Design();
   const QStringList lines = FLog.Lines();
   bool ok = false;
@@ -129,9 +131,10 @@ QString TBBSBoard::PageHtml(const QString& query, const QString& cookieFrom, con
     last = std::min<qint64>(q + 100, count - 1);
   }
   const QString title = lines.isEmpty() ? QString() : TBBSLog::Fields(lines[0]).value(1);
-  QString page = TBBSDesign::Fill(design->Head(), {{QStringLiteral("TITLE"), StoredToHtml(title)},
-                                                   {QStringLiteral("BASE"), QString()},
-                                                   {QStringLiteral("LINKS"), Links(static_cast<int>(count - 1))}});
+  QString page =
+      TBBSDesign::Fill(design->Head(), {{QStringLiteral("TITLE"), StoredToHtml(title)},
+                                        {QStringLiteral("BASE"), QString()},
+                                        {QStringLiteral("LINKS"), Links(static_cast<int>(count - 1))}});
   for (qint64 i = first; i <= last; ++i) page += PostHtml(lines[i], false);
   page += TBBSDesign::Fill(design->Form(), {{QStringLiteral("WRITECGI"), QStringLiteral("write.cgi")},
                                             {QStringLiteral("COOKIE_FROM"), HtmlEscape(cookieFrom)},
@@ -143,8 +146,9 @@ QString TBBSBoard::DJViewHtml() const {
   const auto design = Design();
   const QStringList lines = FLog.Lines();
   const QString title = lines.isEmpty() ? QString() : TBBSLog::Fields(lines[0]).value(1);
-  const QString base = QStringLiteral("<base href=\"%1\">")
-                           .arg(HtmlEscape(QUrl::fromLocalFile(design->DefineBase() + QLatin1Char('/')).toString()));
+  const QString base =
+      QStringLiteral("<base href=\"%1\">")
+          .arg(HtmlEscape(QUrl::fromLocalFile(design->DefineBase() + QLatin1Char('/')).toString()));
   QString page = TBBSDesign::Fill(design->Head(), {{QStringLiteral("TITLE"), StoredToHtml(title)},
                                                    {QStringLiteral("BASE"), base},
                                                    {QStringLiteral("LINKS"), QString()}});
@@ -236,8 +240,9 @@ void TBBSBoard::AutoSave() {
     std::lock_guard lock(FLock);
     if (FCurrentLogFile.isEmpty() || !QFileInfo::exists(FCurrentLogFile)) {
       const QDateTime now = FClock();
-      FCurrentLogFile = QDir(LogFolder()).filePath(now.toString(QStringLiteral("yyyy_MM_dd HH_mm_ss")) +
-                                                   QStringLiteral(".log"));
+      FCurrentLogFile =
+          QDir(LogFolder())
+              .filePath(now.toString(QStringLiteral("yyyy_MM_dd HH_mm_ss")) + QStringLiteral(".log"));
     }
     file = FCurrentLogFile;
   }

@@ -18,7 +18,7 @@ QString OneLine(QString field) {
 }  // namespace
 
 QString TBBSLog::HeaderLine(const QString& title) {
-  return QStringList{QStringLiteral("0"), OneLine(title), QStringLiteral("Reserved"),
+  return QStringList{QStringLiteral("0"),        OneLine(title),      QStringLiteral("Reserved"),
                      QStringLiteral("Reserved"), QStringLiteral("0"), QStringLiteral("ID")}
       .join(QLatin1Char('\t'));
 }
@@ -26,9 +26,10 @@ QString TBBSLog::HeaderLine(const QString& title) {
 QString TBBSLog::Append(const TBBSPost& post) {
   std::lock_guard lock(FLock);
   if (FLines.isEmpty()) return {};
-  const QString line = QStringList{QString::number(FLines.size()), OneLine(post.Name), OneLine(post.Mail),
-                                   OneLine(post.Message), QString::number(post.Time), OneLine(post.ID)}
-                           .join(QLatin1Char('\t'));
+  const QString line =
+      QStringList{QString::number(FLines.size()), OneLine(post.Name),         OneLine(post.Mail),
+                  OneLine(post.Message),          QString::number(post.Time), OneLine(post.ID)}
+          .join(QLatin1Char('\t'));
   FLines.append(line);
   return line;
 }

@@ -27,8 +27,8 @@ std::optional<QString> ResolveDesignFile(const QString& designFolder, const QStr
     return std::nullopt;
   const QStringList segments = requestPath.mid(1).split(QLatin1Char('/'));
   for (const QString& s : segments) {
-    if (s.isEmpty() || s == QStringLiteral(".") || s == QStringLiteral("..") || s.contains(QLatin1Char('\\')) ||
-        s.contains(QLatin1Char(':')) || s.contains(QChar(0)))
+    if (s.isEmpty() || s == QStringLiteral(".") || s == QStringLiteral("..") ||
+        s.contains(QLatin1Char('\\')) || s.contains(QLatin1Char(':')) || s.contains(QChar(0)))
       return std::nullopt;
   }
   const QString base = QFileInfo(designFolder).canonicalFilePath();

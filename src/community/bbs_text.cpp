@@ -93,12 +93,23 @@ QString HtmlEscape(const QString& text) {
   out.reserve(text.size() + text.size() / 8);
   for (QChar c : text) {
     switch (c.unicode()) {
-      case u'&': out += QStringLiteral("&amp;"); break;
-      case u'<': out += QStringLiteral("&lt;"); break;
-      case u'>': out += QStringLiteral("&gt;"); break;
-      case u'"': out += QStringLiteral("&quot;"); break;
-      case u'\'': out += QStringLiteral("&#39;"); break;
-      default: out += c;
+      case u'&':
+        out += QStringLiteral("&amp;");
+        break;
+      case u'<':
+        out += QStringLiteral("&lt;");
+        break;
+      case u'>':
+        out += QStringLiteral("&gt;");
+        break;
+      case u'"':
+        out += QStringLiteral("&quot;");
+        break;
+      case u'\'':
+        out += QStringLiteral("&#39;");
+        break;
+      default:
+        out += c;
     }
   }
   return out;

@@ -23,7 +23,8 @@ bool Accepted(const char* serviceType) {
 void Check(int result, const char* action) {
   if (result == UPNPCOMMAND_SUCCESS) return;
   const char* text = strupnperror(result);
-  throw TUPnPError(result, std::string(action) + ": " + (text ? text : "UPnP error " + std::to_string(result)));
+  throw TUPnPError(result,
+                   std::string(action) + ": " + (text ? text : "UPnP error " + std::to_string(result)));
 }
 
 }  // namespace
@@ -97,7 +98,8 @@ bool TUPnPClass::GetService(const QString& URNType) {
   });
 
   std::unique_lock lock(lookup->Lock);
-  if (!lookup->Done.wait_for(lock, std::chrono::milliseconds(kSearchLimitMs), [&] { return lookup->Finished; }))
+  if (!lookup->Done.wait_for(lock, std::chrono::milliseconds(kSearchLimitMs),
+                             [&] { return lookup->Finished; }))
     return false;
   FControlURL = lookup->ControlURL;
   FServiceType = lookup->ServiceType;
@@ -107,7 +109,8 @@ bool TUPnPClass::GetService(const QString& URNType) {
 QString TUPnPClass::GetExternalIPAddress() {
   if (!HasService()) return {};
   char address[64] = {};
-  Check(UPNP_GetExternalIPAddress(FControlURL.c_str(), FServiceType.c_str(), address), "GetExternalIPAddress");
+  Check(UPNP_GetExternalIPAddress(FControlURL.c_str(), FServiceType.c_str(), address),
+        "GetExternalIPAddress");
   return XmlUnescape(QString::fromUtf8(address));
 }
 
@@ -135,12 +138,23 @@ std::string TUPnPClass::XmlEscape(const QString& text) {
   std::string out;
   for (char c : text.toStdString()) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;

@@ -27,7 +27,8 @@ class TUPnPError : public std::runtime_error {
 class TUPnPClass {
  public:
   static constexpr int kSearchLimitMs = 10000;
-  static inline const QString kGatewayDevice = QStringLiteral("urn:schemas-upnp-org:device:InternetGatewayDevice:1");
+  static inline const QString kGatewayDevice =
+      QStringLiteral("urn:schemas-upnp-org:device:InternetGatewayDevice:1");
 
   // `rootDescriptionUrl`: the router's root description (tests and known
   // routers). Empty: GetService finds the router by SSDP discovery on the LAN.

@@ -44,7 +44,8 @@ TEST(BBSBoard, PostsGetHandleCryptCodeAndNumbers) {
   EXPECT_EQ(TBBSLog::Fields(f.Board.AddPost(Post(QStringLiteral("太郎#secret"), "x"), "ABC"))[1],
             BuildTripName(QStringLiteral("太郎#secret")));
   EXPECT_TRUE(BuildTripName(QStringLiteral("太郎#secret")).startsWith(QStringLiteral("太郎◆")));
-  EXPECT_EQ(TBBSLog::Fields(f.Board.AddPost(Post(QStringLiteral("偽◆"), "x"), "ABC"))[1], QStringLiteral("偽◇"));
+  EXPECT_EQ(TBBSLog::Fields(f.Board.AddPost(Post(QStringLiteral("偽◆"), "x"), "ABC"))[1],
+            QStringLiteral("偽◇"));
   EXPECT_EQ(f.Board.Log().Count(), 4);
 }
 
@@ -65,12 +66,9 @@ TEST(BBSBoard, RequiredFieldsTable) {
     TBBSBoard::TDecoded post;
     bool ok;
   } cases[] = {
-      {false, false, true, Post("", "m"), true},
-      {false, false, true, Post("n", ""), false},
-      {false, false, false, Post("", ""), true},
-      {true, false, false, Post("", "m"), false},
-      {false, true, false, Post("n", "m"), false},
-      {false, true, false, Post("n", "m", "x@y"), true},
+      {false, false, true, Post("", "m"), true},   {false, false, true, Post("n", ""), false},
+      {false, false, false, Post("", ""), true},   {true, false, false, Post("", "m"), false},
+      {false, true, false, Post("n", "m"), false}, {false, true, false, Post("n", "m", "x@y"), true},
   };
   for (const Case& c : cases) {
     TBBSSettings s = f.Board.Settings();
@@ -105,13 +103,14 @@ TEST(BBSBoard, PageLinksStepByATenthOfThePosts) {
   BBSBoardFixture f;
   AddPosts(f.Board, 25);  // step round(2.5) = 2 (halves to even)
   const QString page = f.Board.PageHtml("", {}, {});
-  EXPECT_TRUE(page.contains(QStringLiteral("<a href=\"?1\">1-</a> <a href=\"?2\">2-</a> <a href=\"?4\">4-</a> ")));
+  EXPECT_TRUE(
+      page.contains(QStringLiteral("<a href=\"?1\">1-</a> <a href=\"?2\">2-</a> <a href=\"?4\">4-</a> ")));
   EXPECT_TRUE(page.contains(QStringLiteral("<a href=\"?22\">22-</a> <a href=\"?-50\">最新50</a>")));
   EXPECT_FALSE(page.contains(QStringLiteral("?24\"")));
   BBSBoardFixture small;
   AddPosts(small.Board, 2);  // step at least 1
-  EXPECT_TRUE(small.Board.PageHtml("", {}, {}).contains(
-      QStringLiteral("<a href=\"?1\">1-</a> <a href=\"?-50\">最新50</a>")));
+  EXPECT_TRUE(small.Board.PageHtml("", {}, {})
+                  .contains(QStringLiteral("<a href=\"?1\">1-</a> <a href=\"?-50\">最新50</a>")));
 }
 
 TEST(BBSBoard, DeletedPostKeepsItsNumberAndLeavesBothViews) {
@@ -129,12 +128,14 @@ TEST(BBSBoard, DeletedPostKeepsItsNumberAndLeavesBothViews) {
 TEST(BBSBoard, MarkupInAnyFieldShowsAsText) {
   BBSBoardFixture f;
   f.Board.SetTitle(QStringLiteral("<b>title</b>"));
-  f.Board.AddPost(Post(QStringLiteral("<script>alert(1)</script>"), QStringLiteral("<img src=x onerror=alert(2)>"),
-                       QStringLiteral("\"><script>alert(3)</script>")),
-                  QStringLiteral("<i>"));
+  f.Board.AddPost(
+      Post(QStringLiteral("<script>alert(1)</script>"), QStringLiteral("<img src=x onerror=alert(2)>"),
+           QStringLiteral("\"><script>alert(3)</script>")),
+      QStringLiteral("<i>"));
   // A post that quotes a placeholder keeps it as text.
   f.Board.AddPost(Post(QStringLiteral("$MESSAGE$"), QStringLiteral("$INFO$ $NAME$")), "ID");
-  for (const QString& page : {f.Board.PageHtml("", QStringLiteral("\"><script>"), {}), f.Board.DJViewHtml()}) {
+  for (const QString& page :
+       {f.Board.PageHtml("", QStringLiteral("\"><script>"), {}), f.Board.DJViewHtml()}) {
     EXPECT_FALSE(page.contains(QStringLiteral("<script"))) << qPrintable(page);
     EXPECT_FALSE(page.contains(QStringLiteral("<img"))) << qPrintable(page);
     EXPECT_FALSE(page.contains(QStringLiteral("<b>title"))) << qPrintable(page);
@@ -150,7 +151,8 @@ TEST(BBSBoard, InfoShowsTimeIDOnlyWhenAskedAndDeleteLinkInTheDJView) {
   f.Board.SetClock([] { return QDateTime(QDate(2026, 12, 13), QTime(9, 8, 7), Qt::UTC); });
   const QString line = f.Board.AddPost(Post("a", "b"), "XYZ");
   EXPECT_TRUE(f.Board.PostHtml(line, false).contains(QStringLiteral("2026/12/13 09:08:07 ID:XYZ ")));
-  EXPECT_TRUE(f.Board.PostHtml(line, true).contains(QStringLiteral("<a href=\"vosta://delete/1/\">削除</a>")));
+  EXPECT_TRUE(
+      f.Board.PostHtml(line, true).contains(QStringLiteral("<a href=\"vosta://delete/1/\">削除</a>")));
   EXPECT_FALSE(f.Board.PostHtml(line, false).contains(QStringLiteral("vosta:")));
   TBBSSettings s = f.Board.Settings();
   s.ViewID = false;
@@ -184,7 +186,8 @@ TEST(BBSBoard, LoadingALogTakesItsTitleAndOlderShiftJISLogsLoad) {
   const QString path = f.Dir.File(QStringLiteral("old.log"));
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(sjis::Encode(TBBSLog::HeaderLine(QStringLiteral("昔のスレ")) + "\r\n1\t名無し\t\tこんにちは\t0\tID\r\n"));
+  file.write(sjis::Encode(TBBSLog::HeaderLine(QStringLiteral("昔のスレ")) +
+                          "\r\n1\t名無し\t\tこんにちは\t0\tID\r\n"));
   file.close();
   ASSERT_TRUE(f.Board.LoadLog(path));
   EXPECT_EQ(f.Board.Settings().Title, QStringLiteral("昔のスレ"));

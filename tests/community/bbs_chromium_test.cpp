@@ -19,8 +19,9 @@ namespace {
 QString DumpDom(const QString& chromium, const QString& profile, const QString& url, int budgetMs) {
   QProcess p;
   p.setProcessChannelMode(QProcess::SeparateChannels);
-  p.start(chromium, {"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--user-data-dir=" + profile,
-                     QStringLiteral("--virtual-time-budget=%1").arg(budgetMs), "--dump-dom", url});
+  p.start(chromium,
+          {"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--user-data-dir=" + profile,
+           QStringLiteral("--virtual-time-budget=%1").arg(budgetMs), "--dump-dom", url});
   if (!p.waitForFinished(90000)) {
     p.kill();
     p.waitForFinished();
@@ -64,7 +65,8 @@ TEST(BBSChromium, ListenerPostsFromABrowserAndSeesTheBoardAsText) {
   ASSERT_TRUE(dom.contains(QStringLiteral("<title>今夜の放送</title>"))) << dom.toStdString();
   EXPECT_TRUE(dom.contains(QStringLiteral("value=\"太郎#key\"")));  // the From cookie prefills the form
   EXPECT_TRUE(dom.contains(QStringLiteral("value=\"sage\"")));
-  EXPECT_TRUE(dom.contains(QStringLiteral("こんばんは<br>&lt;script&gt;document.title='XSS'&lt;/script&gt;")));
+  EXPECT_TRUE(
+      dom.contains(QStringLiteral("こんばんは<br>&lt;script&gt;document.title='XSS'&lt;/script&gt;")));
   EXPECT_FALSE(dom.contains(QStringLiteral("<img")));
   EXPECT_FALSE(dom.contains(QStringLiteral("XSS</title>")));
 }

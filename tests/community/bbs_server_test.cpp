@@ -72,7 +72,8 @@ class BBSServerTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(BBSServerTest, PostsWithAndWithoutNameSetCookiesThatPrefillTheForm) {
-  auto r = PostForm("FROM=%E5%A4%AA%E9%83%8E%23key&MAIL=dj%40example.jp%3B%25&MESSAGE=%E3%81%AF%E3%81%84%0D%0A2");
+  auto r =
+      PostForm("FROM=%E5%A4%AA%E9%83%8E%23key&MAIL=dj%40example.jp%3B%25&MESSAGE=%E3%81%AF%E3%81%84%0D%0A2");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200);
   EXPECT_NE(r->body.find("書き込みが終わりました"), std::string::npos);
@@ -98,7 +99,8 @@ TEST_F(BBSServerTest, PostsWithAndWithoutNameSetCookiesThatPrefillTheForm) {
   EXPECT_NE(page->body.find("name=\"FROM\" size=\"20\" value=\"太郎#key\""), std::string::npos) << page->body;
   EXPECT_NE(page->body.find("value=\"dj@example.jp;%\""), std::string::npos);
   EXPECT_NE(page->body.find("太郎◆"), std::string::npos);
-  EXPECT_EQ(page->body.find("#key"), page->body.find("太郎#key") + std::string("太郎").size());  // only in the form
+  EXPECT_EQ(page->body.find("#key"),
+            page->body.find("太郎#key") + std::string("太郎").size());  // only in the form
   EXPECT_NE(page->body.find("はい<br>2"), std::string::npos);
   EXPECT_NE(page->body.find("名無しさん"), std::string::npos);
   EXPECT_NE(page->body.find("ID:"), std::string::npos);
@@ -120,7 +122,8 @@ TEST_F(BBSServerTest, FormBodyOf51200IsTakenAnd51201RefusedUnread) {
   EXPECT_EQ(f.Board.Log().Count(), 2);
   // A huge announced body is answered at once, without waiting for it.
   const std::string answer = RawExchange(
-      Port, "POST /write.cgi HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000000\r\nConnection: close\r\n\r\nFROM=");
+      Port,
+      "POST /write.cgi HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000000\r\nConnection: close\r\n\r\nFROM=");
   EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer;
   EXPECT_NE(answer.find(f.Dir.Text("MSG_BBS_TOO_LARGE").toStdString()), std::string::npos);
 }
@@ -137,22 +140,34 @@ TEST_F(BBSServerTest, DocumentsAreServedFromTheDesignFolderAndNothingOutsideIt) 
   ASSERT_TRUE(QFile::link(f.Dir.File("secret.html"), f.Dir.File("bbs/template/default/link.html")));
   const std::string abs = f.Dir.File("secret.html").toStdString();
   const std::string targets[] = {
-      "/../../../secret.html",           "/%2e%2e/%2e%2e/%2e%2e/secret.html", "/%2E%2E%2F%2E%2E%2F%2E%2E%2Fsecret.html",
-      "/..\\..\\..\\secret.html",        "/%5c..%5c..%5c..%5csecret.html",    "/" + abs,
-      "//" + abs.substr(1),              abs,                                 "/./../../../secret.html",
-      "/style.css/../../../secret.html", "/link.html",                        "/..%00/secret.html",
-      "/missing.png",                    "/../finish.html",                   "/C:/secret.html",
+      "/../../../secret.html",
+      "/%2e%2e/%2e%2e/%2e%2e/secret.html",
+      "/%2E%2E%2F%2E%2E%2F%2E%2E%2Fsecret.html",
+      "/..\\..\\..\\secret.html",
+      "/%5c..%5c..%5c..%5csecret.html",
+      "/" + abs,
+      "//" + abs.substr(1),
+      abs,
+      "/./../../../secret.html",
+      "/style.css/../../../secret.html",
+      "/link.html",
+      "/..%00/secret.html",
+      "/missing.png",
+      "/../finish.html",
+      "/C:/secret.html",
   };
   for (const std::string& target : targets) {
     const std::string answer = Get(Port, target);
     EXPECT_NE(answer.find(" 404 "), std::string::npos) << target << "\n" << answer;
     EXPECT_EQ(answer.find("SECRET-CONTENT"), std::string::npos) << target;
   }
-  EXPECT_NE(Get(Port, "/missing.png").find(f.Dir.Text("MSG_BBS_FILE_NOTFOUND").toStdString()), std::string::npos);
+  EXPECT_NE(Get(Port, "/missing.png").find(f.Dir.Text("MSG_BBS_FILE_NOTFOUND").toStdString()),
+            std::string::npos);
 }
 
 TEST_F(BBSServerTest, AttemptedMarkupArrivesAsText) {
-  ASSERT_TRUE(PostForm("FROM=%3Cscript%3Ealert(1)%3C%2Fscript%3E&MESSAGE=%3Cimg+src%3Dx+onerror%3Dalert(2)%3E"));
+  ASSERT_TRUE(
+      PostForm("FROM=%3Cscript%3Ealert(1)%3C%2Fscript%3E&MESSAGE=%3Cimg+src%3Dx+onerror%3Dalert(2)%3E"));
   const std::string page = Get(Port, "/");
   EXPECT_EQ(page.find("<script"), std::string::npos);
   EXPECT_EQ(page.find("<img"), std::string::npos);
@@ -168,9 +183,10 @@ TEST_F(BBSServerTest, TwentyConcurrentPostersLoseNoPost) {
     posters.emplace_back([&, p] {
       httplib::Client c("127.0.0.1", Port);
       for (int i = 0; i < kEach; ++i) {
-        auto r = c.Post("/write.cgi", "FROM=p" + std::to_string(p) + "&MESSAGE=m" + std::to_string(p) + "_" +
-                                          std::to_string(i),
-                        "application/x-www-form-urlencoded");
+        auto r =
+            c.Post("/write.cgi",
+                   "FROM=p" + std::to_string(p) + "&MESSAGE=m" + std::to_string(p) + "_" + std::to_string(i),
+                   "application/x-www-form-urlencoded");
         if (r && r->status == 200)
           ++answered;
         else

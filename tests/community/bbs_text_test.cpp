@@ -15,8 +15,8 @@ TEST(BBSText, DecodeFormTextTable) {
       {"a+b", "a b"},
       {"100%25%%", "100%%"},
       {"%41%4a%4A", "AJJ"},
-      {"50%", "50%"},          // a lone "%" stays
-      {"%zz%4", "%zz%4"},      // not two hex digits
+      {"50%", "50%"},      // a lone "%" stays
+      {"%zz%4", "%zz%4"},  // not two hex digits
       {"a%0D%0Ab%0Dc%0Ad", "a<br>b<br>c<br>d"},
       {"x%09y", QStringLiteral("x\u3000y")},
       {"nul%00bell%07", "nulbell"},
@@ -47,8 +47,8 @@ TEST(BBSText, StoredFieldsShowAsTextWithOnlyLineBreaksAsMarkup) {
 TEST(BBSText, CookieValuesSurviveTheHeaderAndEmptyIsDel) {
   const QString name = QStringLiteral("名無し; Path=/ \"x\" 100%");
   // As the HTTP layer hands the header over: decoded once.
-  const QByteArray header =
-      QByteArray::fromPercentEncoding("Other=1; From=" + CookieValue(name) + "; Mail=" + CookieValue(QString()));
+  const QByteArray header = QByteArray::fromPercentEncoding("Other=1; From=" + CookieValue(name) +
+                                                            "; Mail=" + CookieValue(QString()));
   EXPECT_FALSE(CookieValue(name).contains(';'));
   EXPECT_EQ(CookieText(header, "From"), name);
   EXPECT_EQ(CookieValue(QString()), "%257F");

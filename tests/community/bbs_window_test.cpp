@@ -91,9 +91,12 @@ TEST(BBSWindow, ListenerPostsReachTheDJViewAndTheDJDeletesAndWrites) {
   form->EditTitle->setText(QStringLiteral("今夜の放送"));
   form->BitInit->click();
 
-  ASSERT_TRUE(PostOverHttp(form->ServerPort(), "FROM=%E3%83%AA%E3%82%B9%E3%83%8A%E3%83%BC&MESSAGE=%E3%81%93%E3%82%93%E3%81%B0%E3%82%93%E3%81%AF%EF%BC%81"));
+  ASSERT_TRUE(PostOverHttp(form->ServerPort(),
+                           "FROM=%E3%83%AA%E3%82%B9%E3%83%8A%E3%83%BC&MESSAGE=%E3%81%93%E3%82%93%E3%81%B0%E3%"
+                           "82%93%E3%81%AF%EF%BC%81"));
   ASSERT_TRUE(PostOverHttp(form->ServerPort(), "FROM=&MESSAGE=%E6%9B%B2%E5%90%8D%E3%81%AF%EF%BC%9F"));
-  ASSERT_TRUE(testenv::PumpUntil([&] { return form->WebBrowser->toPlainText().contains(QStringLiteral("曲名は？")); }));
+  ASSERT_TRUE(testenv::PumpUntil(
+      [&] { return form->WebBrowser->toPlainText().contains(QStringLiteral("曲名は？")); }));
   ASSERT_FALSE(sounds.isEmpty());  // posts arriving together sound once
   EXPECT_EQ(sounds.first(), QDir(dir.Path()).absoluteFilePath(QStringLiteral("notify.wav")));
   const QString view = form->WebBrowser->toPlainText();

@@ -26,18 +26,18 @@
 #include "community/bbs_server.h"
 #include "net/upnp_class.h"
 
-TFormBBS::TFormBBS(TFormBBSOptions options, QWidget* parent)
-    : QWidget(parent), FOptions(std::move(options)) {
+TFormBBS::TFormBBS(TFormBBSOptions options, QWidget* parent) : QWidget(parent), FOptions(std::move(options)) {
   setWindowTitle(QStringLiteral("インスタント掲示板"));
   setAttribute(Qt::WA_DeleteOnClose);
-  FBoard = std::make_unique<TBBSBoard>(FOptions.ProgramDir, FOptions.Messages ? FOptions.Messages
-                                                                             : [](const QString&) { return QString(); });
+  FBoard = std::make_unique<TBBSBoard>(
+      FOptions.ProgramDir, FOptions.Messages ? FOptions.Messages : [](const QString&) { return QString(); });
   FBoard->SetWritable(FOptions.Writable);
   FBoard->LoadSettingsFile();
   FBoard->SelectDesign(FBoard->Settings().Design);
   // Connection thread: hand the stored line to the window's thread.
   FBoard->SetOnPost([this](const QString& line) {
-    QMetaObject::invokeMethod(this, [this, line] { WriteNotify(line); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, line] { WriteNotify(line); }, Qt::QueuedConnection);
   });
   BuildControls();
   LoadControls();
@@ -269,7 +269,8 @@ void TFormBBS::RunWorker(std::function<QString()> work, std::function<void(const
       result = work();
     } catch (...) {
     }
-    QMetaObject::invokeMethod(this, [done, result] { done(result); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [done, result] { done(result); }, Qt::QueuedConnection);
   });
 }
 
@@ -302,8 +303,8 @@ void TFormBBS::BitSaveLogClick() {
 }
 
 void TFormBBS::BitLoadLogClick() {
-  const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("ログの呼び出し"), FBoard->LogFolder(),
-                                                    QStringLiteral("Log (*.log)"));
+  const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("ログの呼び出し"),
+                                                    FBoard->LogFolder(), QStringLiteral("Log (*.log)"));
   if (file.isEmpty() || !FBoard->LoadLog(file)) return;
   EditTitle->setText(FBoard->Settings().Title);
   Rebuild();
@@ -315,7 +316,8 @@ void TFormBBS::Button1Click() {
   RunWorker(
       [factory = FOptions.UPnP] {
         auto upnp = factory();
-        return upnp && upnp->GetService(TUPnPClass::kGatewayDevice) ? upnp->GetExternalIPAddress() : QString();
+        return upnp && upnp->GetService(TUPnPClass::kGatewayDevice) ? upnp->GetExternalIPAddress()
+                                                                    : QString();
       },
       [this](const QString& address) {
         Button1->setEnabled(true);
@@ -336,14 +338,17 @@ void TFormBBS::WriteNotify(const QString& line) {
   // Posts arriving together are shown (and sounded) once, after the last.
   if (FRebuildPending) return;
   FRebuildPending = true;
-  QMetaObject::invokeMethod(this, [this] {
-    FRebuildPending = false;
-    Rebuild();
-    WebBrowser->verticalScrollBar()->setValue(WebBrowser->verticalScrollBar()->maximum());
-    const TBBSSettings s = FBoard->Settings();
-    if (s.UseNotifySound && FOptions.PlaySound && !s.NotifySound.isEmpty())
-      FOptions.PlaySound(QDir(FOptions.ProgramDir).absoluteFilePath(s.NotifySound));
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        FRebuildPending = false;
+        Rebuild();
+        WebBrowser->verticalScrollBar()->setValue(WebBrowser->verticalScrollBar()->maximum());
+        const TBBSSettings s = FBoard->Settings();
+        if (s.UseNotifySound && FOptions.PlaySound && !s.NotifySound.isEmpty())
+          FOptions.PlaySound(QDir(FOptions.ProgramDir).absoluteFilePath(s.NotifySound));
+      },
+      Qt::QueuedConnection);
 }
 
 void TFormBBS::WebBrowserAnchorClicked(const QUrl& url) {
