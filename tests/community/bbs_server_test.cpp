@@ -109,6 +109,17 @@ TEST_F(BBSServerTest, PostsWithAndWithoutNameSetCookiesThatPrefillTheForm) {
   EXPECT_EQ(test->body, "OK");
 }
 
+TEST_F(BBSServerTest, PageQueriesArriveAsTyped) {
+  for (int i = 1; i <= 30; ++i) ASSERT_TRUE(PostForm("MESSAGE=post" + std::to_string(i) + "end"));
+  auto shows = [&](const std::string& target, int n) {
+    return Get(Port, target).find("post" + std::to_string(n) + "end") != std::string::npos;
+  };
+  EXPECT_TRUE(shows("/?-50", 1) && shows("/?-50", 30));
+  EXPECT_TRUE(!shows("/?-5", 25) && shows("/?-5", 26) && shows("/?-5", 30));
+  EXPECT_TRUE(!shows("/?20", 19) && shows("/?20", 20) && shows("/?20", 30));
+  EXPECT_NE(Get(Port, "/").find("<a href=\"?-50\">最新50</a>"), std::string::npos);
+}
+
 TEST_F(BBSServerTest, FormBodyOf51200IsTakenAnd51201RefusedUnread) {
   const std::string head = "FROM=a&MESSAGE=";
   auto ok = PostForm(head + std::string(51200 - head.size(), 'x'));
