@@ -16,6 +16,7 @@ PACKAGES=(
   xvfb xauth fonts-noto-cjk imagemagick
   dbus dbus-x11 systemd curl procps psmisc valgrind
   libx11-dev
+  chromium
 )
 
 missing=()
