@@ -25,6 +25,9 @@ TFormAdvance::TFormAdvance(TChainControls& controls, TLiveMuteMirror& mirror, TT
   GroupMeta = new TMetaDataGroup(titles, this);
   FPageLayout->addWidget(GroupSchedule);
   FPageLayout->addWidget(GroupMeta);
+  BitBBS = new QPushButton(QStringLiteral("インスタント掲示板"), this);
+  BitBBS->setToolTip(QStringLiteral("リスナーが書き込める掲示板を開きます"));
+  FPageLayout->addWidget(BitBBS, 0, Qt::AlignLeft);
   FPageLayout->addStretch(1);
 }
 

@@ -45,6 +45,8 @@ class TFormAdvance : public QWidget {
   // ---- Schedule and reconnect group, metadata group ----
   TScheduleGroup* GroupSchedule;
   TMetaDataGroup* GroupMeta;
+  // "インスタント掲示板": opens the listeners' message board (the main window's handler).
+  QPushButton* BitBBS;
 
   // The text an edit box shows for a track bar position: −p/10 as a decimal.
   static QString VolumeText(int position);

@@ -158,7 +158,6 @@ TFormGeneral::TFormGeneral(QWidget* parent) : QWidget(parent) {
   connect(BitLoad, &QPushButton::clicked, this, &TFormGeneral::BitLoadClick);
   connect(BitRegister, &QPushButton::clicked, this, &TFormGeneral::BitRegisterClick);
   connect(BitDelete, &QPushButton::clicked, this, &TFormGeneral::BitDeleteClick);
-  connect(TwitterBtn, &QPushButton::clicked, this, &TFormGeneral::TwitterBtnClick);
 
   AskPreset = [this](const QString& name, const TPresetFlags& flags)
       -> std::optional<std::pair<QString, TPresetFlags>> {
@@ -256,10 +255,6 @@ void TFormGeneral::BitDeleteClick() {
   if (!FPreset || ComboPreset->currentIndex() < 0) return;
   FPreset->Delete(ComboPreset->currentText());
   RebuildPresetList();
-}
-
-void TFormGeneral::TwitterBtnClick() {
-  // The account link dialog is not part of this build yet.
 }
 
 void TFormGeneral::RebuildPresetList() {

@@ -49,7 +49,6 @@ class TFormGeneral : public QWidget {
   void BitLoadClick();
   void BitRegisterClick();
   void BitDeleteClick();
-  void TwitterBtnClick();
   // Refills the preset list from the preset file; the selected name stays
   // selected while it exists.
   void RebuildPresetList();

@@ -49,13 +49,13 @@ class Form1CloseTest : public ::testing::Test {
 };
 
 TEST_F(Form1CloseTest, SettingsSurviveARestart) {
-  // Values of windows this program does not build yet pass through unchanged;
-  // the ACM profile row is the Stream page's.
+  // Values of the Internal and Tool pages and the virtual mix's device choice
+  // come back as stored; the ACM profile row is the Stream page's.
   const struct {
     const char *section, *key, *text;
   } kept[] = {
-      {"InternalSettings", "Mute", "1"},        {"InternalSettings", "PlayerLevel", "120"},
-      {"InternalSettings", "PlayerListenLevel", "35"}, {"InternalSettings", "SkypeLevel", "80"},
+      {"InternalSettings", "Mute", "1"},        {"InternalSettings", "PlayerLevel", "12"},
+      {"InternalSettings", "PlayerListenLevel", "-1250"}, {"InternalSettings", "SkypeLevel", "80"},
       {"InternalSettings", "VMixLevel", "40"},  {"InternalSettings", "VMixNextNone", "1"},
       {"InternalSettings", "VMixLastID", "alsa_output.pci-0000_00_1b.0.analog-stereo"},
       {"Livein", "UseGate", "1"},               {"Livein", "Gate", "-65.5"},

@@ -165,7 +165,8 @@ TEST_F(Form1Test, FloatGivenAgainBringsThePageBackAndInternalCountsAsShowingWhil
   form->AdvPolyList1->setCurrentRow(3);
   form->BitFloatClick();
   ASSERT_NE(form->FloatingPage(3), nullptr);
-  EXPECT_EQ(form->FloatingPage(3)->size(), QSize(515, 370));
+  // The page's own size, or its minimum where that is larger.
+  EXPECT_EQ(form->FloatingPage(3)->size(), QSize(515, 370).expandedTo(form->FormInternal->minimumSizeHint()));
   EXPECT_EQ(form->FloatingPage(3)->windowTitle(), QStringLiteral("インターナル"));
   form->AdvPolyList1->setCurrentRow(0);
   EXPECT_TRUE(form->SinkState.InternalShowing);  // it shows in its own window

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <thread>
 
+#include "app/broadcast_core.h"
 #include "app/on_air_control.h"
 #include "app/ui/form1.h"
 #include "net/meta_updater.h"
@@ -156,12 +157,18 @@ TEST_F(MetaTitleIcecast, NothingIsSentOffAirOrInOfflineMode) {
   PumpFor(1500);
   EXPECT_FALSE(meta->Updater()->Running());
 
-  // Offline mode: on air, but the title has nowhere to go.
+  // Offline mode: on air to the local relay; neither the stream nor a title
+  // reaches the configured server.
   form->FormGeneral->SpeedOfflineMode->setChecked(true);
   meta->ButtonSendMetaAuto->setChecked(true);
-  GoOnAir(0, "UTF-8", "/live");
+  form->FormGeneral->PropGrid1->SetValue("Mount", "/live");
+  form->BitStartClick();
+  testenv::PumpUntil([&] { return !form->OnAir->Starting(); }, 15000);
+  ASSERT_TRUE(form->OnAir->Connected()) << dialogs->Errors.join('\n').toStdString();
+  ASSERT_NE(form->Core.OfflineRelay(), nullptr);
   meta->Button2->click();
   PumpFor(1500);
+  EXPECT_FALSE(icecast.SourceStatus("/live").has_value());
   EXPECT_EQ(icecast.AccessLogCount("/admin/metadata"), 0);
   EXPECT_EQ(icecast.AccessLogCount("/admin.cgi"), 0);
 }

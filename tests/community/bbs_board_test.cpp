@@ -10,7 +10,7 @@
 #include "community/bbs_fixture.h"
 #include "platform/mem_ini_file.h"
 #include "platform/sjis_text.h"
-#include "ui/trip_name.h"
+#include "general/trip_name.h"
 
 namespace {
 

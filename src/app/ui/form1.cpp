@@ -17,6 +17,8 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QProgressBar>
+#include <QRadioButton>
+#include <QSlider>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -56,6 +58,13 @@
 #include "encode/ui/dialog_acm_mp3.h"
 #include "app/ui/widget_dialog_service.h"
 #include "audio/ui/dialog_select_loopback.h"
+#include "community/ui/form_bbs.h"
+#include "community/twitter_config.h"
+#include "community/twitter_fingerprint.h"
+#include "community/twitter_template.h"
+#include "community/ui/dialog_twitter.h"
+#include "ui/dialog_wizard.h"
+#include "ui/wizard_completion.h"
 #include "net/offline_relay.h"
 #include "net/ui/dialog_offline.h"
 #include "ui/prop_grid.h"
@@ -152,6 +161,7 @@ TForm1::~TForm1() {
     OnAir->FinalBroadcast();
   }
   Shutdown();
+  delete FBBS;  // a top-level window of its own: it saves its log and stops its server
   // The core's sources read this window's pages: give them back to the settings.
   Core.RestoreStoredSources();
   Core.SetDialogs(nullptr);
@@ -161,6 +171,107 @@ TForm1::~TForm1() {
 }
 
 TDialogService& TForm1::Dialogs() const { return Core.Dialogs(); }
+
+void TForm1::OpenTwitterSettings() {
+  TFormGeneral* g = FormGeneral;
+  if (FingerPrintMismatch(g->TwAccessToken, g->TwAccessTokenSecret, g->TwTokenHash)) {
+    // The stored login does not belong to this machine's token: it is dropped.
+    Dialogs().ShowBox(Msg("MSG_FINGERPRINTERROR"), QStringLiteral("エラー"), TDialogService::TIcon::Warning);
+    g->TwAccessToken.clear();
+    g->TwAccessTokenSecret.clear();
+    g->TwTokenHash.clear();
+    g->TwScreenName.clear();
+    g->TwUserID.clear();
+    g->TwLoginDateTime = QDateTime();
+  }
+  const auto vars = [this] {
+    TTweetVars v;
+    const TProgramInfo p = ReadProgram();
+    v.Title = p.Title;
+    v.Genre = p.Genre;
+    v.Explain = p.Explain;
+    v.URL = p.URL;
+    v.PlayURL = EditCast->text();
+    return v;
+  };
+  TDialogTwitter dialog(
+      TTwitterConfig::FromEnvironment(), [this](const QString& key) { return Messages.Text(key); }, vars,
+      [g] { return g->PropGrid2->Value(QStringLiteral("DJView")); }, this);
+  dialog.SetState({g->TwAccessToken, g->TwAccessTokenSecret, g->TwTokenHash, g->TwLoginDateTime, g->TwScreenName,
+                   g->TwUserID},
+                  g->TwOptions, FFediverse);
+  dialog.exec();
+  if (dialog.Outcome() == TDialogTwitter::TOutcome::Cancelled) return;
+  TTwitterLinkState state = dialog.State();
+  if (dialog.Outcome() == TDialogTwitter::TOutcome::DeleteSession) state = TTwitterLinkState{};
+  g->TwAccessToken = state.AccessToken;
+  g->TwAccessTokenSecret = state.AccessTokenSecret;
+  g->TwTokenHash = state.TokenHash;
+  g->TwLoginDateTime = state.LoginDateTime;
+  g->TwScreenName = state.ScreenName;
+  g->TwUserID = state.UserID;
+  g->TwOptions = dialog.Options();
+  FFediverse = dialog.Fediverse();
+}
+
+void TForm1::OpenWizard() {
+  if (FWizard) {
+    FWizard->raise();
+    return;
+  }
+  TWizardHooks hooks;
+  hooks.RelayList = RelayListSource;
+  hooks.RandomMount = [this] { return OnAir->GetMountPoint(); };
+  hooks.LatestSignal = [this] { return SinkState.RecordingData.left(SinkState.RecordingDataBytes); };
+  TChainControls& controls = Audio->Controls();
+  hooks.SignalChoice = [&controls](int choice) {
+    controls.RadioLisaLive = choice == 0;
+    controls.RadioLisaPlayer = choice == 2;
+  };
+  hooks.CalibrationActive = [&controls](bool on) { controls.WizardExists = on; };
+  hooks.EncodersEnabled = {FormStream->EncType1->isEnabled(), FormStream->EncType2->isEnabled(),
+                           FormStream->EncType3->isEnabled()};
+  hooks.GenreFile = QDir(ProgramDir).filePath(QStringLiteral("Genre.ini"));
+  FWizard = new TDialogWizard(std::move(hooks), this);
+  FWizard->setAttribute(Qt::WA_DeleteOnClose);
+  FWizard->OnComplete = [this](const TWizardCompletion& done) { ApplyWizard(done); };
+  FWizard->show();
+}
+
+void TForm1::ApplyWizard(const TWizardCompletion& done) {
+  TFormGeneral* g = FormGeneral;
+  if (done.Server) {
+    g->EditServer->setEditText(done.Server->Server);
+    g->SpinPort->setValue(done.Server->Port);
+    g->EditPassword->setText(done.Server->Password);
+    g->GroupRadioType->SetItemIndex(done.Server->Type);
+  }
+  if (done.Program) {
+    const TWizardProgramValues& p = *done.Program;
+    g->PropGrid1->SetValue(QStringLiteral("Title"), p.Title);
+    g->PropGrid1->SetValue(QStringLiteral("Genre"), p.Genre);
+    g->PropGrid1->SetValue(QStringLiteral("Explain"), p.Explain);
+    g->PropGrid1->SetValue(QStringLiteral("URL"), p.URL);
+    g->PropGrid1->SetValue(QStringLiteral("Mount"), p.Mount);
+    g->PropGrid2->SetValue(QStringLiteral("DJ"), p.DJ);
+    g->PropGrid2ValueChanged(QStringLiteral("DJ"));
+  }
+  if (done.Audio) {
+    const TWizardAudioValues& a = *done.Audio;
+    TFormStream* s = FormStream;
+    (a.EncType == 1 ? s->EncType1 : a.EncType == 2 ? s->EncType2 : s->EncType3)->setChecked(true);
+    if (a.EncType == 1) {
+      s->EncodeSRate->setCurrentIndex(a.EncodeSRateIndex);
+      s->EncodeChannel->setCurrentIndex(a.EncodeChannelIndex);
+      s->EncodeBrate->setCurrentText(a.EncodeBrate);
+    } else if (a.EncType == 2) {
+      s->TrackQuality->setValue(a.TrackQuality);
+    } else {
+      s->ComboAACBit->setCurrentText(a.ComboAACBit);
+      s->ComboAACType->setCurrentIndex(a.ComboAACType);
+    }
+  }
+}
 
 void TForm1::CreateReconnectDialog() { DialogReconnect = new TDialogReconnect(*StatusTimers, this); }
 
@@ -224,6 +335,21 @@ void TForm1::ConnectCore() {
   });
   connect(StatusTimers, &TStatusTimers::ListenAddressChanged, EditCast, &QLineEdit::setText);
   connect(StatusTimers, &TStatusTimers::MeterQueueChanged, FormStream, &TFormStream::SetMeterQueue);
+  // The setup wizard fills the General and Stream pages when it completes.
+  connect(FormGeneral->BitWizard, &QPushButton::clicked, this, [this] { OpenWizard(); });
+  connect(FormGeneral->TwitterBtn, &QPushButton::clicked, this, [this] { OpenTwitterSettings(); });
+  // The listeners' message board, one window at a time; it closes itself.
+  connect(FormAdvance->BitBBS, &QPushButton::clicked, this, [this] {
+    if (!FBBS) {
+      TFormBBSOptions options;
+      options.ProgramDir = ProgramDir;
+      options.Writable = SettingsWritable;
+      options.Messages = [this](const QString& key) { return Messages.Text(key); };
+      FBBS = new TFormBBS(std::move(options));
+    }
+    FBBS->show();
+    FBBS->raise();
+  });
   // Offline mode: the relay's window, closed before the relay goes.
   connect(&Core, &TBroadcastCore::OfflineRelayOpened, this, [this](TOfflineRelay* relay) {
     FDialogOffline = new TDialogOffline(*relay, this);

@@ -17,6 +17,8 @@
 #include "app/update_check.h"
 #include "app/ui/form1_pages.h"
 #include "platform/program_info.h"
+#include "community/fediverse_settings.h"
+#include "ui/wizard_relay_list.h"
 #include "audio/meter_tick.h"
 #include "audio/ui/meter_board.h"
 #include "encode/sink_port.h"
@@ -36,6 +38,9 @@ class TDialogController;
 class TDialogReconnect;
 class TDialogOffline;
 class TDialogSelectLoopback;
+class TFormBBS;
+class TDialogWizard;
+struct TWizardCompletion;
 class TMusicGauge;
 class QToolButton;
 class QVBoxLayout;
@@ -93,6 +98,9 @@ class TForm1 : public QMainWindow {
   // the sink's backlog; then closes the sink. Runs once; the close handler
   // and the unattended exit call it.
   void Shutdown();
+
+  // The Ladio relay servers for the setup wizard (called on a worker thread).
+  TRelayListSource RelayListSource = [] { return std::vector<TWizardRelay>{}; };
 
   // Asks before closing (off for unattended runs).
   bool ConfirmClose = true;
@@ -263,5 +271,11 @@ class TForm1 : public QMainWindow {
   bool FCloseConfirmed = false;
   TMeterTick FMeterTick;
   TDialogOffline* FDialogOffline = nullptr;
+  QPointer<TFormBBS> FBBS;  // the message board's window while it is open
+  QPointer<TDialogWizard> FWizard;  // the setup wizard while it is open
+  void OpenWizard();
+  void OpenTwitterSettings();
+  TFediverseSettings FFediverse;  // the second announcement target
+  void ApplyWizard(const TWizardCompletion& done);
   TMeterBoard FMeterBoard;
 };

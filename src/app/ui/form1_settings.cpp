@@ -136,6 +136,10 @@ void TForm1::BindSettings() {
   b.Bind("Twitter/Opt.TweetDelay", [tw] { return QVariant(tw->TweetDelay); },
          [tw](const QVariant& v) { tw->TweetDelay = v.toInt(); });
   field("Twitter/Opt.Tweet_Template", &tw->Tweet_Template);
+  b.Bind("Twitter/Opt.FediverseEnabled", [this] { return QVariant(FFediverse.Enabled); },
+         [this](const QVariant& v) { FFediverse.Enabled = v.toBool(); });
+  field("Twitter/Opt.FediverseServer", &FFediverse.Server);
+  field("Twitter/Opt.FediverseToken", &FFediverse.AccessToken);
 
   // Advance page volumes.
   BindReconnectAndMeta(b, FormAdvance);
