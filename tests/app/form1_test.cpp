@@ -331,7 +331,13 @@ TEST_F(Form1Test, JapaneseCaptionsFitTheirControls) {
     }
   }
   const QString shots = qEnvironmentVariable("TAVIREL_SCREENSHOT_DIR");
-  if (!shots.isEmpty()) form->grab().save(shots + "/main_window.png");
+  if (shots.isEmpty()) return;
+  form->grab().save(shots + "/main_window.png");
+  for (int page = 0; page < form->FormPanels.size(); ++page) {
+    form->AdvPolyList1->setCurrentRow(page);
+    QCoreApplication::processEvents();
+    form->grab().save(QStringLiteral("%1/main_window_page%2.png").arg(shots).arg(page + 1));
+  }
 }
 
 }  // namespace

@@ -224,4 +224,13 @@ TEST(SettingsBinder, UnboundValuesSurviveAndBoundOnesFollowTheControls) {
   EXPECT_EQ(again.value("Livein/Gate").toInt(), 123);
 }
 
+TEST(SettingsBinderDeathTest, AnIdTheTableDoesNotKnowStopsTheProgram) {
+  // A misspelled id would never load or save its control: it must not pass silently.
+  TSettingsBinder binder;
+  binder.Bind("Server/Port", nullptr, nullptr);
+  EXPECT_DEATH(binder.Bind("Server/Prot", nullptr, nullptr), "unknown settings id Server/Prot");
+  EXPECT_TRUE(IsSettingId("Livein/Gate"));
+  EXPECT_FALSE(IsSettingId("Livein/gate"));
+}
+
 }  // namespace

@@ -59,7 +59,9 @@
 #include "app/ui/widget_dialog_service.h"
 #include "audio/ui/dialog_select_loopback.h"
 #include "community/ui/form_bbs.h"
+#include "community/announce_timer.h"
 #include "community/twitter_config.h"
+#include "community/ui/announce_message_prompt.h"
 #include "community/twitter_fingerprint.h"
 #include "community/twitter_template.h"
 #include "community/ui/dialog_twitter.h"
@@ -138,6 +140,7 @@ void TForm1::Construct(std::unique_ptr<TDialogService> dialogs) {
   CreateMeters();
   CreateReconnectDialog();
   ConnectCore();
+  CreateAnnouncements();
   StartAudio();
   ShowIdle();
 
@@ -171,6 +174,50 @@ TForm1::~TForm1() {
 }
 
 TDialogService& TForm1::Dialogs() const { return Core.Dialogs(); }
+
+TAnnounceTargets TForm1::AnnounceTargets() const {
+  return TAnnounceTargets{TTwitterConfig::FromEnvironment(), FormGeneral->TwAccessToken,
+                          FormGeneral->TwAccessTokenSecret, FFediverse.Enabled, FFediverse.Server,
+                          FFediverse.AccessToken};
+}
+
+void TForm1::CreateAnnouncements() {
+  FAnnounceTimer = new TAnnounceTimer(this);
+  FAnnounceTimer->IsConnected = [this] { return OnAir->Connected(); };
+  FAnnounceTimer->BuildBody = [this] {
+    const TProgramInfo p = OnAir->Program;
+    TTweetVars v;
+    v.Title = p.Title;
+    v.Genre = p.Genre;
+    v.Explain = p.Explain;
+    v.URL = p.URL;
+    v.PlayURL = EditCast->text();
+    v.Message = FAnnounceMessage;
+    v.DJ = p.DJ;
+    return twitter_template::BuildTweetBody(FormGeneral->TwOptions.Tweet_Template, v);
+  };
+  FAnnounceTimer->Targets = [this] { return AnnounceTargets(); };
+  FAnnounceTimer->ShowBalloon = [this](const QString& title, const QString& body) {
+    if (TrayIcon1->isVisible()) TrayIcon1->showMessage(title, body, QSystemTrayIcon::Information, 10000);
+  };
+  FAnnounceTimer->ConfirmPost = [this](const QString& text) {
+    return !FormGeneral->TwOptions.ConfirmBeforePost ||
+           Dialogs().AskYesNo(text, Msg("MSG_CONFIRM"), TDialogService::TIcon::Question);
+  };
+  // Before a start: the message the template asks for; after it: the countdown.
+  OnAir->TweetPrompt = [this] {
+    const TTwOptions& o = FormGeneral->TwOptions;
+    if (o.AutoTweetOnStart && AnnounceTargets().Any() && twitter_template::NeedsMessage(o.Tweet_Template) && isVisible())
+      FAnnounceMessage = AskAnnounceMessage(this, FAnnounceMessage).value_or(QString());
+  };
+  connect(OnAir, &TOnAirControl::BroadcastStarted, this, [this] {
+    const TTwOptions& o = FormGeneral->TwOptions;
+    FAnnouncePlan.OnAirStarted(o.AutoTweetOnStart && AnnounceTargets().Any(), OnAir->Program.Type,
+                               OnAir->Program.Server, o.LadioTweetType);
+    if (FAnnouncePlan.ArmAtStart()) FAnnounceTimer->Arm(o.TweetDelay);
+  });
+  connect(OnAir, &TOnAirControl::BroadcastStopping, FAnnounceTimer, &TAnnounceTimer::Cancel);
+}
 
 void TForm1::OpenTwitterSettings() {
   TFormGeneral* g = FormGeneral;

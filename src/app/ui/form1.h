@@ -17,6 +17,8 @@
 #include "app/update_check.h"
 #include "app/ui/form1_pages.h"
 #include "platform/program_info.h"
+#include "community/announce_plan.h"
+#include "community/announce_targets.h"
 #include "community/fediverse_settings.h"
 #include "ui/wizard_relay_list.h"
 #include "audio/meter_tick.h"
@@ -39,6 +41,7 @@ class TDialogReconnect;
 class TDialogOffline;
 class TDialogSelectLoopback;
 class TFormBBS;
+class TAnnounceTimer;
 class TDialogWizard;
 struct TWizardCompletion;
 class TMusicGauge;
@@ -275,6 +278,12 @@ class TForm1 : public QMainWindow {
   QPointer<TDialogWizard> FWizard;  // the setup wizard while it is open
   void OpenWizard();
   void OpenTwitterSettings();
+  // The broadcast's announcement (tweet and Fediverse post) after a start.
+  void CreateAnnouncements();
+  TAnnounceTargets AnnounceTargets() const;
+  TAnnounceTimer* FAnnounceTimer = nullptr;
+  TAnnouncePlan FAnnouncePlan;
+  QString FAnnounceMessage;  // what the DJ typed for %MESSAGE%
   TFediverseSettings FFediverse;  // the second announcement target
   void ApplyWizard(const TWizardCompletion& done);
   TMeterBoard FMeterBoard;
