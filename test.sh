@@ -10,7 +10,10 @@ build_dir=build
 cmake_extra=()
 if [ "${1:-}" = "--sanitize" ]; then
   build_dir=build-asan
-  cmake_extra=(-DTAVIREL_SANITIZE=ON -DTAVIREL_BENCH=OFF)
+  # -O1 and line tables only: the sanitizer build compiles much faster and its
+  # reports still name file and line.
+  cmake_extra=(-DTAVIREL_SANITIZE=ON -DTAVIREL_BENCH=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+               "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
   shift
 fi
 [ "${1:-}" = "--" ] && shift
