@@ -50,11 +50,15 @@ TEST(ProgramRun, HeadlessRunEndsOnTime) {
 }
 
 TEST(ProgramRun, FailedStartGivesNonZeroStatus) {
-  // The General page's default server is 127.0.0.1:8000.
-  QTcpSocket probe;
-  probe.connectToHost("127.0.0.1", 8000);
-  if (probe.waitForConnected(500)) GTEST_SKIP() << "something listens on 127.0.0.1:8000";
+  // A loopback port nothing listens on: the test never reaches an outside name.
   QTemporaryDir home;
+  {
+    QFile settings(home.filePath("settings.ini"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write(QStringLiteral("[Server]\r\nServer=127.0.0.1\r\nPort=%1\r\n")
+                       .arg(testenv::FreeLoopbackPort())
+                       .toLatin1());
+  }
   // Without the data files the empty mount cannot be made up: the start stops before connecting.
   const ProgramResult noWords = Tavirel({"--headless", "--home", home.path(), "--start", "--stop-after", "0.5"});
   EXPECT_EQ(noWords.exitCode, 1) << noWords.err.toStdString();
