@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QUrl>
 #include <QXmlStreamReader>
+#include <algorithm>
 
 #include "community/server_and_port.h"
 
@@ -16,8 +17,10 @@ qint32 ShoutcastValue(const QByteArray& xml, const QByteArray& tag) {
   const qsizetype at = xml.indexOf(tag);
   if (at < 0) return 0;
   QByteArray text = xml.mid(at + tag.size(), 10);
+  // Without "</" among them the text before it is empty: a count too long to
+  // be followed by its closing tag within the ten characters reads as 0.
   const qsizetype close = text.indexOf("</");
-  if (close >= 0) text.truncate(close);
+  text.truncate(std::max<qsizetype>(close, 0));
   return DecimalOrZero(QString::fromLatin1(text));
 }
 

@@ -17,8 +17,8 @@ namespace listener_counts {
 // A SHOUTcast server's "admin.cgi?mode=viewxml": for each of CURRENTLISTENERS,
 // REPORTEDLISTENERS and PEAKLISTENERS the ten characters after the first
 // opening tag, cut before the first "</" and read as a decimal number (0 when
-// that is not a number or the tag is missing). A count of ten or more digits
-// thus reads as 0.
+// that is not a number, the tag is missing or no "</" lies within the ten
+// characters). A count of nine or more digits thus reads as 0.
 TListenerCounts FromShoutcastXml(const QByteArray& xml);
 
 // Icecast 2's "/status-json.xsl": the source whose listen URL ends in `mount`.
