@@ -22,6 +22,21 @@ quint32 MonotonicMs() {
 TListenerMonitor::TListenerMonitor(TListenerPoll* poll, QObject* parent)
     : QObject(parent), LocalSeconds(&LocalSecondsNow), TickMs(&MonotonicMs), FPoll(poll) {
   if (FPoll) connect(FPoll, &TListenerPoll::Delivered, this, &TListenerMonitor::Handle);
+  FMinuteTimer.setInterval(60000);
+  FClockTimer.setInterval(1000);
+  connect(&FMinuteTimer, &QTimer::timeout, this, &TListenerMonitor::MinuteTick);
+  connect(&FClockTimer, &QTimer::timeout, this, &TListenerMonitor::ClockTick);
+}
+
+void TListenerMonitor::StartTimers() {
+  FMinuteTimer.start();
+  FClockTimer.start();
+  QTimer::singleShot(0, this, &TListenerMonitor::MinuteTick);
+}
+
+void TListenerMonitor::StopTimers() {
+  FMinuteTimer.stop();
+  FClockTimer.stop();
 }
 
 qint64 TListenerMonitor::LocalSecondsNow() {

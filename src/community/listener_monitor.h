@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QTimer>
 #include <array>
 #include <functional>
 
@@ -50,6 +51,10 @@ class TListenerMonitor : public QObject {
   // Gauges to 0, indicator off, time text empty, trigger re-armed, time axis
   // the hour from now. The series keep their points.
   void Init();
+  // Starts the minute timer (whose first tick comes at once) and the clock
+  // timer; the program does this once its window is up.
+  void StartTimers();
+  void StopTimers();
   // Every 60 s.
   void MinuteTick();
   // Every second: the elapsed-time text while on air.
@@ -103,4 +108,6 @@ class TListenerMonitor : public QObject {
   qint64 FAxisMin = 0;
   qint64 FAxisMax = kAxisSpan;
   QString FTimeText;
+  QTimer FMinuteTimer;
+  QTimer FClockTimer;
 };

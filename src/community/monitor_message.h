@@ -9,6 +9,8 @@
 #include "community/ladio_record.h"
 
 struct TMonitorMessage {
+  TMonitorMessage() = default;
+  TMonitorMessage(int w, qint32 v, TLadioRecord record = {}) : W(w), V(v), Record(std::move(record)) {}
   int W = 0;
   qint32 V = 0;
   TLadioRecord Record;
