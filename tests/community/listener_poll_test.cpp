@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "community/fake_directory.h"
+#include "community/listener_monitor.h"
 #include "platform/sjis_text.h"
 #include "support/event_pump.h"
 #include "support/icecast_server.h"
@@ -140,6 +141,7 @@ TEST(ListenerPoll, IcecastOutsideTheDirectory) {
   ASSERT_TRUE(server.WaitForSource("/live", 10000)) << server.ErrorLog().toStdString();
 
   PollRun run;
+  TListenerMonitor monitor(&run.poll);  // the graph's series, fed by the same polls
   auto s = Snapshot("127.0.0.1", server.Port(), "/live", 0, directory.Host());
   s.Broadcast.Password = server.SourcePassword;
   auto first = std::make_unique<IcecastListener>();
@@ -148,12 +150,17 @@ TEST(ListenerPoll, IcecastOutsideTheDirectory) {
   ASSERT_TRUE(second->Open(server.Port(), "/live"));
   // Not listed: indicator off, then current 2, seen 2, peak 2.
   EXPECT_EQ(run.Run(s), TMessages({{0, 0}, {1, 2}, {2, 2}, {3, 2}, {4, 0}}));
+  ASSERT_FALSE(monitor.Series(0).isEmpty());
+  EXPECT_EQ(monitor.Series(0).last().Y, 2);
   first.reset();
   second.reset();
   // Icecast notices a listener leaving when it next writes to it.
   TMessages after;
   testenv::PumpUntil([&] { return (after = run.Run(s)).value(1).second == 0; }, 15000);
   EXPECT_EQ(after, TMessages({{0, 0}, {1, 0}, {2, 2}, {3, 2}, {4, 0}}));
+  EXPECT_EQ(monitor.Series(0).last().Y, 0);  // the current series follows them leaving
+  EXPECT_EQ(monitor.Series(2).last().Y, 2);
+  EXPECT_FALSE(monitor.Listed());
 
   // A wrong source password: no listener list, the public page still counts.
   s.Broadcast.Password = QStringLiteral("wrong");
