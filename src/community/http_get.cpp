@@ -39,7 +39,7 @@ THttpGetReply HttpGet(const THttpGetRequest& request, const std::atomic<bool>* c
     out.Body = reply->readAll();
   } else {
     out.Error = reply->error() == QNetworkReply::NoError ? QStringLiteral("HTTP %1").arg(out.Status)
-                                                          : reply->errorString();
+                                                         : reply->errorString();
   }
   return out;
 }

@@ -13,15 +13,15 @@
 struct THttpGetRequest {
   QUrl Url;
   QList<QPair<QByteArray, QByteArray>> Headers;  // raw headers, sent as given
-  int TimeoutMs = 15000;                          // no byte for this long ends the request
+  int TimeoutMs = 15000;                         // no byte for this long ends the request
 };
 
 struct THttpGetReply {
-  bool Ok = false;       // a response with a 2xx status arrived in full
-  int Status = 0;        // HTTP status; 0 when no response came
-  QByteArray Body;       // as it came (still content-coded when we asked for a coding)
+  bool Ok = false;  // a response with a 2xx status arrived in full
+  int Status = 0;   // HTTP status; 0 when no response came
+  QByteArray Body;  // as it came (still content-coded when we asked for a coding)
   QByteArray ContentEncoding;
-  QString Error;         // why it failed, for logs
+  QString Error;  // why it failed, for logs
 };
 
 // Worker thread. `cancel` (may be null) is looked at while waiting; setting it

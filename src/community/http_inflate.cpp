@@ -2,7 +2,6 @@
 
 #include <zlib.h>
 
-
 namespace http_inflate {
 
 namespace {
@@ -27,7 +26,8 @@ std::optional<QByteArray> Inflate(const QByteArray& data, int windowBits) {
     out.append(chunk, static_cast<qsizetype>(sizeof chunk - zs.avail_out));
     if (out.size() > kMaxInflated) rc = Z_MEM_ERROR;
     // No progress with input left means the stream wants bytes it will never get.
-    else if (rc == Z_OK && zs.avail_in == 0 && zs.avail_out != 0) rc = Z_BUF_ERROR;
+    else if (rc == Z_OK && zs.avail_in == 0 && zs.avail_out != 0)
+      rc = Z_BUF_ERROR;
   }
   inflateEnd(&zs);
   if (rc != Z_STREAM_END) return std::nullopt;

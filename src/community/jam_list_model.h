@@ -11,7 +11,16 @@
 class TJamListModel : public QAbstractTableModel {
   Q_OBJECT
  public:
-  enum TColumn { ColServer, ColPort, ColJam, ColPrograms, ColListeners, ColTransfer, ColJamGraph, ColumnCount };
+  enum TColumn {
+    ColServer,
+    ColPort,
+    ColJam,
+    ColPrograms,
+    ColListeners,
+    ColTransfer,
+    ColJamGraph,
+    ColumnCount
+  };
 
   using QAbstractTableModel::QAbstractTableModel;
 

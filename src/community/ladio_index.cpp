@@ -27,8 +27,8 @@ QList<TLadioRecord> Parse(const QByteArray& sjisBytes) {
   return records;
 }
 
-std::optional<TLadioRecord> FindOwnProgram(const QList<TLadioRecord>& records, const QString& server, int port,
-                                           const QString& mount) {
+std::optional<TLadioRecord> FindOwnProgram(const QList<TLadioRecord>& records, const QString& server,
+                                           int port, const QString& mount) {
   for (const TLadioRecord& record : records) {
     if (record.Value(QStringLiteral("srv")) == server &&
         DecimalOrZero(record.Value(QStringLiteral("prt"))) == port &&

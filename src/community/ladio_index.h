@@ -19,7 +19,7 @@ QList<TLadioRecord> Parse(const QByteArray& sjisBytes);
 // `server` exactly (letter case counts), whose "prt" read as a decimal number
 // (0 when not one) equals `port`, and whose "mnt" equals `mount` as sent in the
 // source request (with its leading slash).
-std::optional<TLadioRecord> FindOwnProgram(const QList<TLadioRecord>& records, const QString& server, int port,
-                                           const QString& mount);
+std::optional<TLadioRecord> FindOwnProgram(const QList<TLadioRecord>& records, const QString& server,
+                                           int port, const QString& mount);
 
 }  // namespace ladio_index

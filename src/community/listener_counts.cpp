@@ -45,7 +45,8 @@ TListenerCounts FromShoutcastXml(const QByteArray& xml) {
 
 std::optional<TListenerCounts> FromIcecastStatusJson(const QByteArray& json, const QString& mount) {
   const QJsonDocument doc = QJsonDocument::fromJson(json);
-  const QJsonValue sources = doc.object().value(QStringLiteral("icestats")).toObject().value(QStringLiteral("source"));
+  const QJsonValue sources =
+      doc.object().value(QStringLiteral("icestats")).toObject().value(QStringLiteral("source"));
   // One source is an object, several an array.
   QJsonArray list = sources.isArray() ? sources.toArray() : QJsonArray{sources};
   for (const QJsonValue& v : list) {

@@ -7,9 +7,9 @@
 #include <optional>
 
 struct TListenerCounts {
-  qint32 Current = 0;     // listeners now
+  qint32 Current = 0;           // listeners now
   std::optional<qint32> Total;  // listeners since the source connected, when the server tells
-  qint32 Peak = 0;        // most listeners at once
+  qint32 Peak = 0;              // most listeners at once
 };
 
 namespace listener_counts {

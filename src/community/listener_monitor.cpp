@@ -5,6 +5,7 @@
 #include <QTimeZone>
 
 #include "community/listener_poll.h"
+#include "platform/service_hosts.h"
 
 namespace {
 
@@ -37,6 +38,10 @@ void TListenerMonitor::StartTimers() {
 void TListenerMonitor::StopTimers() {
   FMinuteTimer.stop();
   FClockTimer.stop();
+}
+
+bool TListenerMonitor::OnLadio(const QString& host) {
+  return host.contains(QLatin1String(hosts::kLadioDomain), Qt::CaseInsensitive);
 }
 
 qint64 TListenerMonitor::LocalSecondsNow() {

@@ -83,6 +83,9 @@ class TListenerMonitor : public QObject {
   // `format` with its three integers: printf-style "%d" placeholders in order,
   // or else the fields "hh", "nn" and "ss" (two digits each).
   static QString FormatElapsed(const QString& format, quint32 elapsedMs);
+  // Whether a broadcast to `host` is on Ladio (the host lies under its domain);
+  // the tweet on listing only applies then.
+  static bool OnLadio(const QString& host);
   // Local wall-clock seconds since 1970-01-01 00:00.
   static qint64 LocalSecondsNow();
 

@@ -12,7 +12,8 @@ namespace {
 
 QUrl ServerUrl(const TMonitorBroadcast& b, const QString& path, const QByteArray& encodedQuery = {}) {
   QString host = b.Server.trimmed();
-  if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']'))) host = host.mid(1, host.size() - 2);
+  if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+    host = host.mid(1, host.size() - 2);
   QUrl url;
   url.setScheme(QStringLiteral("http"));
   url.setHost(host);
@@ -62,7 +63,8 @@ void TListenerPoll::Post(int w, qint32 v, const TLadioRecord& record) {
   TMonitorMessage m{w, v, record};
   // Queued: the worker never waits on the owner's thread. A poll destroyed
   // before the event is handled takes the event with it.
-  QMetaObject::invokeMethod(this, [this, m]() { emit Delivered(m); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, m]() { emit Delivered(m); }, Qt::QueuedConnection);
 }
 
 void TListenerPoll::Run(TListenerPollSnapshot snapshot) {
@@ -75,7 +77,9 @@ void TListenerPoll::Run(TListenerPollSnapshot snapshot) {
     // A poll that failed is a poll without results; the next minute polls again.
   }
   FRunning = false;
-  if (!FCancel.load()) QMetaObject::invokeMethod(this, [this]() { emit Finished(); }, Qt::QueuedConnection);
+  if (!FCancel.load())
+    QMetaObject::invokeMethod(
+        this, [this]() { emit Finished(); }, Qt::QueuedConnection);
 }
 
 void TListenerPoll::RunShoutcast(const TMonitorBroadcast& b) {
@@ -98,7 +102,8 @@ void TListenerPoll::RunLadio(const TListenerPollSnapshot& s) {
   const auto index = TDirectoryClient(s.DirectoryHost).FetchIndex(&FCancel);
   if (FCancel.load()) return;
   Post(0, 0);
-  const auto own = ladio_index::FindOwnProgram(index.value_or(QList<TLadioRecord>()), b.Server, b.Port, b.Mount);
+  const auto own =
+      ladio_index::FindOwnProgram(index.value_or(QList<TLadioRecord>()), b.Server, b.Port, b.Mount);
   if (!own) {
     RunIcecast(b);
     return;
@@ -116,8 +121,8 @@ void TListenerPoll::RunLadio(const TListenerPollSnapshot& s) {
 void TListenerPoll::RunIcecast(const TMonitorBroadcast& b) {
   // The mount's listener list, with the source's own credentials.
   THttpGetRequest list;
-  list.Url = ServerUrl(b, QStringLiteral("/admin/listclients"),
-                       "mount=" + QUrl::toPercentEncoding(b.Mount, "/"));
+  list.Url =
+      ServerUrl(b, QStringLiteral("/admin/listclients"), "mount=" + QUrl::toPercentEncoding(b.Mount, "/"));
   list.Headers = {{"Authorization", "Basic " + (QByteArray("source:") + b.Password.toUtf8()).toBase64()}};
   const THttpGetReply listReply = HttpGet(list, &FCancel);
   std::optional<QList<qint64>> ids;

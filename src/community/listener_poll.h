@@ -40,10 +40,10 @@ class TListenerPoll : public QObject {
   void Finished();
 
  private:
-  void Run(TListenerPollSnapshot snapshot);  // worker thread
-  void RunShoutcast(const TMonitorBroadcast& b);  // worker thread
-  void RunLadio(const TListenerPollSnapshot& s);  // worker thread
-  void RunIcecast(const TMonitorBroadcast& b);  // worker thread
+  void Run(TListenerPollSnapshot snapshot);                     // worker thread
+  void RunShoutcast(const TMonitorBroadcast& b);                // worker thread
+  void RunLadio(const TListenerPollSnapshot& s);                // worker thread
+  void RunIcecast(const TMonitorBroadcast& b);                  // worker thread
   void Post(int w, qint32 v, const TLadioRecord& record = {});  // worker thread
 
   std::thread FThread;

@@ -5,10 +5,10 @@
 #include <QString>
 
 struct TMonitorBroadcast {
-  QString Server;     // host as connected to
+  QString Server;  // host as connected to
   int Port = 0;
-  QString Mount;      // as sent in the source request, with its leading slash
-  QString Password;   // source password (SHOUTcast statistics, Icecast listener list)
+  QString Mount;       // as sent in the source request, with its leading slash
+  QString Password;    // source password (SHOUTcast statistics, Icecast listener list)
   int ServerType = 0;  // 0: Icecast 2 / Ladio, 1: SHOUTcast
   QString Title;
   bool Offline = false;  // offline mode: the broadcast goes to the local relay, nothing is polled

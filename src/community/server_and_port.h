@@ -4,7 +4,7 @@
 #include <QString>
 
 struct TServerAndPort {
-  QString Server;  // text before the first colon
+  QString Server;   // text before the first colon
   qint32 Port = 0;  // decimal number between the first and a second colon; 0 when not a number
 
   // No colon at all gives an empty host and port 0.

@@ -27,9 +27,13 @@ struct Dialog {
   QStringList messages;
   QList<QPair<QString, int>> fills;
   explicit Dialog(const QString& host) : dialog(host) {
-    dialog.MessageText = [](const QString& key) { return key == "MSG_INPUTOK" ? "空いています" : "混雑しています"; };
+    dialog.MessageText = [](const QString& key) {
+      return key == "MSG_INPUTOK" ? "空いています" : "混雑しています";
+    };
     dialog.ShowMessage = [this](const QString& text) { messages << text; };
-    QObject::connect(&dialog, &TDialogJam::FillServer, [this](const QString& s, int p) { fills.append({s, p}); });
+    QObject::connect(&dialog, &TDialogJam::FillServer, [this](const QString& s, int p) {
+      fills.append({s, p});
+    });
   }
   QString Cell(int row, int column) const {
     return dialog.Model()->data(dialog.Model()->index(row, column), Qt::DisplayRole).toString();
@@ -56,7 +60,8 @@ TEST(DialogJam, ListsEveryRelayAndTakesOnlyOfferedOnes) {
   EXPECT_EQ(d.Cell(1, TJamListModel::ColJam), QStringLiteral("0"));
   EXPECT_EQ(d.Cell(1, TJamListModel::ColJamGraph), QString());  // Jam 0: empty bar
   EXPECT_EQ(d.Cell(2, TJamListModel::ColJamGraph), QString());  // Jam 4: none either
-  EXPECT_EQ(d.dialog.Model()->headerData(6, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("ジャムグラフ"));
+  EXPECT_EQ(d.dialog.Model()->headerData(6, Qt::Horizontal, Qt::DisplayRole).toString(),
+            QStringLiteral("ジャムグラフ"));
 
   d.Select(-1);
   d.dialog.BitAutoInputClick();  // nothing selected: nothing happens
@@ -81,7 +86,8 @@ TEST(DialogJam, FailedFetchLeavesTheListEmpty) {
   testenv::WidgetApp();
   FakeDirectory directory;
   directory.SetStatus(503);
-  for (const QString& host : {directory.Host(), QStringLiteral("127.0.0.1:%1").arg(testenv::FreeLoopbackPort())}) {
+  for (const QString& host :
+       {directory.Host(), QStringLiteral("127.0.0.1:%1").arg(testenv::FreeLoopbackPort())}) {
     Dialog d(host);
     d.dialog.show();
     ASSERT_TRUE(testenv::PumpUntil([&] { return !d.dialog.Fetching(); }, 10000));

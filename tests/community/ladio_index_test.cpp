@@ -4,8 +4,8 @@
 
 #include <QFile>
 
-#include "community/http_inflate.h"
 #include "community/fake_directory.h"
+#include "community/http_inflate.h"
 #include "platform/sjis_text.h"
 
 namespace {
@@ -70,13 +70,13 @@ TEST(LadioIndex, OwnProgramMatch) {
       {"std1.ladio.example", 8000, "/morning", "あさDJ"},
       {"STD1.ladio.example", 8000, "/nightwave", nullptr},  // host case counts
       {"std1.ladio.example", 8001, "/nightwave", nullptr},
-      {"std1.ladio.example", 8000, "nightwave", nullptr},   // mount with its slash
+      {"std1.ladio.example", 8000, "nightwave", nullptr},  // mount with its slash
       {"std1.ladio.example", 8000, "/NIGHTWAVE", nullptr},
       {"STD2.LADIO.EXAMPLE", 8010, "/caps", ""},
   };
   for (const Case& c : cases) {
-    const auto own = ladio_index::FindOwnProgram(records, QString::fromUtf8(c.server), c.port,
-                                                 QString::fromUtf8(c.mount));
+    const auto own =
+        ladio_index::FindOwnProgram(records, QString::fromUtf8(c.server), c.port, QString::fromUtf8(c.mount));
     ASSERT_EQ(own.has_value(), c.dj != nullptr) << c.server << c.mount;
     if (own) {
       EXPECT_EQ(own->Value("DJ"), QString::fromUtf8(c.dj));
@@ -93,8 +93,9 @@ TEST(HttpInflate, EveryCodingAndDamage) {
   struct Case {
     C coding;
     QByteArray header;
-  } cases[] = {{C::Gzip, "gzip"}, {C::Gzip, "x-gzip"}, {C::Deflate, "deflate"}, {C::RawDeflate, "deflate"},
-               {C::Deflate, " Deflate "}, {C::None, ""}, {C::None, "identity"}};
+  } cases[] = {{C::Gzip, "gzip"},          {C::Gzip, "x-gzip"},       {C::Deflate, "deflate"},
+               {C::RawDeflate, "deflate"}, {C::Deflate, " Deflate "}, {C::None, ""},
+               {C::None, "identity"}};
   for (const Case& c : cases) {
     const auto got = http_inflate::Decode(FakeDirectory::Compress(text, c.coding), c.header);
     ASSERT_TRUE(got.has_value()) << c.header.constData();

@@ -52,7 +52,8 @@ TEST(ListenerCounts, IcecastPages) {
   // One source is an object, several an array; the mount is matched by the path of its listen URL.
   const QByteArray one = R"({"icestats":{"source":{"listeners":2,"listener_peak":5,
                          "listenurl":"http://127.0.0.1:8000/live"}}})";
-  const QByteArray many = R"({"icestats":{"source":[{"listeners":9,"listener_peak":9,"listenurl":"http://h:1/other"},
+  const QByteArray many =
+      R"({"icestats":{"source":[{"listeners":9,"listener_peak":9,"listenurl":"http://h:1/other"},
                           {"listeners":3,"listener_peak":4,"listenurl":"http://h:1/live"}]}})";
   auto a = listener_counts::FromIcecastStatusJson(one, "/live");
   ASSERT_TRUE(a.has_value());
@@ -71,7 +72,8 @@ TEST(ListenerCounts, IcecastPages) {
       </source></icestats>)";
   EXPECT_EQ(listener_counts::IcecastListenerIds(list, "/live"), QList<qint64>({4, 9}));
   EXPECT_FALSE(listener_counts::IcecastListenerIds(list, "/other").has_value());
-  EXPECT_FALSE(listener_counts::IcecastListenerIds("<icestats><source mount=\"/live\">", "/live").has_value());
+  EXPECT_FALSE(
+      listener_counts::IcecastListenerIds("<icestats><source mount=\"/live\">", "/live").has_value());
   EXPECT_EQ(listener_counts::IcecastListenerIds(R"(<icestats><source mount="/live"/></icestats>)", "/live"),
             QList<qint64>());
 }

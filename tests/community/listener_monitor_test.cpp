@@ -92,8 +92,9 @@ TEST(ListenerMonitor, OffAirResetUnlessKept) {
 TEST(ListenerMonitor, ListingTriggerOncePerBroadcast) {
   Clocked c;
   QList<QString> fired;
-  QObject::connect(&c.monitor, &TListenerMonitor::ListedFirst,
-                   [&](const TLadioRecord& r, const TMonitorBroadcast& b) { fired << r.Value("DJ") + "@" + b.Server; });
+  QObject::connect(
+      &c.monitor, &TListenerMonitor::ListedFirst,
+      [&](const TLadioRecord& r, const TMonitorBroadcast& b) { fired << r.Value("DJ") + "@" + b.Server; });
   c.OnAir();
   c.monitor.Handle({0, 0});
   EXPECT_TRUE(fired.isEmpty());
@@ -107,13 +108,15 @@ TEST(ListenerMonitor, ListingTriggerOncePerBroadcast) {
   EXPECT_FALSE(c.monitor.TwFlag());
   c.monitor.Handle({0, 1, TLadioRecord({"DJ=third"})});
   EXPECT_EQ(fired.size(), 2);
+  EXPECT_TRUE(TListenerMonitor::OnLadio("std1.ladio.example"));
+  EXPECT_FALSE(TListenerMonitor::OnLadio("127.0.0.1"));
 }
 
 TEST(ListenerMonitor, ClockTextAndAxisLabels) {
   Clocked c;
   c.tick = 4'294'967'000u;  // the tick count wraps during the broadcast
   c.OnAir();
-  c.tick += 3'725'000;      // 1 h 2 min 5 s later
+  c.tick += 3'725'000;  // 1 h 2 min 5 s later
   c.monitor.ClockTick();
   EXPECT_EQ(c.monitor.TimeText(), QStringLiteral("01時間02分05秒"));
   c.monitor.BroadcastStopped();
@@ -126,9 +129,12 @@ TEST(ListenerMonitor, ClockTextAndAxisLabels) {
   struct Case {
     qint64 x;
     const char* label;
-  } cases[] = {{9 * 3600 + 5 * 60 + 30, "9:05"}, {14 * 3600 + 5 * 60, "14:05"}, {0, "0:00"},
+  } cases[] = {{9 * 3600 + 5 * 60 + 30, "9:05"},
+               {14 * 3600 + 5 * 60, "14:05"},
+               {0, "0:00"},
                {86400 * 365 + 23 * 3600 + 59 * 60 + 59, "23:59"}};
-  for (const Case& k : cases) EXPECT_EQ(TListenerMonitor::AxisLabel(k.x), QString::fromLatin1(k.label)) << k.x;
+  for (const Case& k : cases)
+    EXPECT_EQ(TListenerMonitor::AxisLabel(k.x), QString::fromLatin1(k.label)) << k.x;
 }
 
 // The minute tick starts a poll on air, and only one at a time.

@@ -67,7 +67,8 @@ TEST(ListenerPoll, ShoutcastStatistics) {
   QByteArray tenDigits = xml;
   tenDigits.replace("<CURRENTLISTENERS>12<", "<CURRENTLISTENERS>1234567890<");
   QByteArray noTags = xml;
-  noTags.replace("<REPORTEDLISTENERS>25</REPORTEDLISTENERS>", "").replace("<PEAKLISTENERS>30</PEAKLISTENERS>", "");
+  noTags.replace("<REPORTEDLISTENERS>25</REPORTEDLISTENERS>", "")
+      .replace("<PEAKLISTENERS>30</PEAKLISTENERS>", "");
   struct Case {
     const char* name;
     QByteArray body;
@@ -104,7 +105,8 @@ TEST(ListenerPoll, LadioIndexFindsTheOwnProgramme) {
   EXPECT_EQ(run.records[0].Value("SURL"), QStringLiteral("http://ladio.example/prog/1"));
 
   // Deflate works the same; a count that is not a number ends the poll there.
-  directory.SetIndex(sjis::Encode("srv=h\nprt=1\nmnt=/m\ncln=5\nclns=x\nmax=9\n"), FakeDirectory::TCoding::Deflate);
+  directory.SetIndex(sjis::Encode("srv=h\nprt=1\nmnt=/m\ncln=5\nclns=x\nmax=9\n"),
+                     FakeDirectory::TCoding::Deflate);
   EXPECT_EQ(run.Run(Snapshot("h", 1, "/m", 0, directory.Host())), TMessages({{0, 0}, {0, 1}, {1, 5}}));
 }
 
@@ -136,7 +138,9 @@ TEST(ListenerPoll, IcecastOutsideTheDirectory) {
   source.start(testenv::FindProgram("ffmpeg"),
                {"-nostdin", "-loglevel", "error", "-re", "-f", "lavfi", "-i", "sine=f=440:r=44100", "-c:a",
                 "libmp3lame", "-b:a", "64k", "-content_type", "audio/mpeg", "-f", "mp3",
-                QStringLiteral("icecast://source:%1@127.0.0.1:%2/live").arg(server.SourcePassword).arg(server.Port())});
+                QStringLiteral("icecast://source:%1@127.0.0.1:%2/live")
+                    .arg(server.SourcePassword)
+                    .arg(server.Port())});
   ASSERT_TRUE(source.waitForStarted());
   ASSERT_TRUE(server.WaitForSource("/live", 10000)) << server.ErrorLog().toStdString();
 

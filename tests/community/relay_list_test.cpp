@@ -57,8 +57,12 @@ TEST(RelayList, ServerAndPortSplit) {
     const char* server;
     int port;
   } cases[] = {
-      {"host:8000", "host", 8000},     {"host:8000:extra", "host", 8000}, {"host:", "host", 0},
-      {"host:abc", "host", 0},         {":8000", "", 8000},               {"nocolon", "", 0},
+      {"host:8000", "host", 8000},
+      {"host:8000:extra", "host", 8000},
+      {"host:", "host", 0},
+      {"host:abc", "host", 0},
+      {":8000", "", 8000},
+      {"nocolon", "", 0},
       {"host:99999999999", "host", 0},
   };
   for (const Case& c : cases) {
@@ -76,7 +80,8 @@ TEST(RelayList, JamBarsAndWizardChoices) {
   EXPECT_EQ(relay_list::JamBar(-20), QString());
   EXPECT_EQ(relay_list::JamBar(2147483647).size(), 100);  // a wild figure stays a bar
 
-  const QList<relay_list::TRelayChoice> choices = relay_list::WizardChoices(relay_list::Parse(Fixture("server.dat")));
+  const QList<relay_list::TRelayChoice> choices =
+      relay_list::WizardChoices(relay_list::Parse(Fixture("server.dat")));
   QStringList texts;
   for (const auto& c : choices) texts << c.Text;
   // Jam 0 rows (std2, std6) left out; least congested first.

@@ -14,13 +14,14 @@
 namespace {
 
 const QColor kSeriesColours[3] = {QColor(Qt::red), QColor(0, 160, 0), QColor(Qt::blue)};
-const QColor kGrid(192, 192, 192);     // silver
+const QColor kGrid(192, 192, 192);  // silver
 const QColor kSubGrid(232, 232, 232);
 constexpr qint64 kTimeTick = 300;
 
 }  // namespace
 
-TMonitorGraph::TMonitorGraph(const TListenerMonitor& monitor, QWidget* parent) : QWidget(parent), FMonitor(monitor) {
+TMonitorGraph::TMonitorGraph(const TListenerMonitor& monitor, QWidget* parent)
+    : QWidget(parent), FMonitor(monitor) {
   setMinimumSize(360, 160);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
@@ -51,7 +52,9 @@ void TMonitorGraph::paintEvent(QPaintEvent*) {
   const int left = fm.horizontalAdvance(QString::number(yMax)) + 10;
   const QRect plot(left, 8, width() - left - 14, height() - 8 - fm.height() - 8);
   if (plot.width() < 20 || plot.height() < 20 || xMax <= xMin) return;
-  const auto px = [&](qint64 x) { return plot.left() + double(x - xMin) * plot.width() / double(xMax - xMin); };
+  const auto px = [&](qint64 x) {
+    return plot.left() + double(x - xMin) * plot.width() / double(xMax - xMin);
+  };
   const auto py = [&](double y) { return plot.bottom() - y * plot.height() / double(yMax); };
 
   // Grid: a line every 300 s and a sub-line between; five count divisions, each halved.
@@ -59,10 +62,13 @@ void TMonitorGraph::paintEvent(QPaintEvent*) {
   p.setPen(kSubGrid);
   for (qint64 x = firstTick - kTimeTick / 2; x <= xMax; x += kTimeTick)
     if (x >= xMin) p.drawLine(QPointF(px(x), plot.top()), QPointF(px(x), plot.bottom()));
-  for (int i = 1; i < 10; i += 2) p.drawLine(QPointF(plot.left(), py(yMax * i / 10.0)), QPointF(plot.right(), py(yMax * i / 10.0)));
+  for (int i = 1; i < 10; i += 2)
+    p.drawLine(QPointF(plot.left(), py(yMax * i / 10.0)), QPointF(plot.right(), py(yMax * i / 10.0)));
   p.setPen(kGrid);
-  for (qint64 x = firstTick; x <= xMax; x += kTimeTick) p.drawLine(QPointF(px(x), plot.top()), QPointF(px(x), plot.bottom()));
-  for (int i = 0; i <= 5; ++i) p.drawLine(QPointF(plot.left(), py(yMax * i / 5.0)), QPointF(plot.right(), py(yMax * i / 5.0)));
+  for (qint64 x = firstTick; x <= xMax; x += kTimeTick)
+    p.drawLine(QPointF(px(x), plot.top()), QPointF(px(x), plot.bottom()));
+  for (int i = 0; i <= 5; ++i)
+    p.drawLine(QPointF(plot.left(), py(yMax * i / 5.0)), QPointF(plot.right(), py(yMax * i / 5.0)));
   p.drawRect(plot);
 
   // Labels: hour:minute on every other time tick (every 10 minutes) so they never crowd.
@@ -71,11 +77,13 @@ void TMonitorGraph::paintEvent(QPaintEvent*) {
     if ((x / kTimeTick) % 2 != 0) continue;
     const QString label = TListenerMonitor::AxisLabel(x);
     const int w = fm.horizontalAdvance(label);
-    p.drawText(QPointF(std::clamp<double>(px(x) - w / 2.0, 0, width() - w), plot.bottom() + 4 + fm.ascent()), label);
+    p.drawText(QPointF(std::clamp<double>(px(x) - w / 2.0, 0, width() - w), plot.bottom() + 4 + fm.ascent()),
+               label);
   }
   for (int i = 0; i <= 5; ++i) {
     const QString label = QString::number(qint64(yMax) * i / 5);
-    p.drawText(QPointF(left - 6 - fm.horizontalAdvance(label), py(yMax * i / 5.0) + fm.ascent() / 2.0 - 1), label);
+    p.drawText(QPointF(left - 6 - fm.horizontalAdvance(label), py(yMax * i / 5.0) + fm.ascent() / 2.0 - 1),
+               label);
   }
 
   // Series, clipped to the window.
@@ -87,7 +95,10 @@ void TMonitorGraph::paintEvent(QPaintEvent*) {
     for (const TSeriesPoint& pt : FMonitor.Series(i)) {
       if (pt.X < xMin || pt.X > xMax) continue;
       const QPointF at(px(pt.X), py(pt.Y));
-      if (first) path.moveTo(at); else path.lineTo(at);
+      if (first)
+        path.moveTo(at);
+      else
+        path.lineTo(at);
       first = false;
     }
     p.setPen(QPen(kSeriesColours[i], 2));
