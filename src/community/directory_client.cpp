@@ -22,6 +22,13 @@ std::optional<QList<TJamObject>> TDirectoryClient::FetchRelays(const std::atomic
   return relay_list::Parse(*body);
 }
 
+std::optional<QList<relay_list::TRelayChoice>> TDirectoryClient::FetchWizardChoices(
+    const std::atomic<bool>* cancel) const {
+  const auto relays = FetchRelays(cancel);
+  if (!relays) return std::nullopt;
+  return relay_list::WizardChoices(*relays);
+}
+
 std::optional<QList<TLadioRecord>> TDirectoryClient::FetchIndex(const std::atomic<bool>* cancel) const {
   THttpGetRequest request;
   request.Url = Url(QString::fromLatin1(kIndexPath));

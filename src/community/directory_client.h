@@ -13,6 +13,7 @@
 
 #include "community/jam_object.h"
 #include "community/ladio_record.h"
+#include "community/relay_list.h"
 
 class TDirectoryClient {
  public:
@@ -26,6 +27,11 @@ class TDirectoryClient {
   // Worker thread. The relays in file order; nothing when the fetch failed
   // (no connection, HTTP error status, cancelled).
   std::optional<QList<TJamObject>> FetchRelays(const std::atomic<bool>* cancel = nullptr) const;
+
+  // Worker thread. The setup wizard's relay list: offered relays only, least
+  // congested first, each as "host:port [Jam:n]"; nothing when the fetch failed.
+  std::optional<QList<relay_list::TRelayChoice>> FetchWizardChoices(
+      const std::atomic<bool>* cancel = nullptr) const;
 
   // Worker thread. The programme index, asked for with the deflate and gzip
   // codings and inflated by the response's Content-Encoding; nothing when the

@@ -51,6 +51,10 @@ TEST(DirectoryClient, RelayListOverHttp) {
   ASSERT_TRUE(relays.has_value());
   EXPECT_EQ(*relays, relay_list::Parse(Fixture("server.dat")));
   EXPECT_EQ(relays->size(), 7);
+  const auto choices = OnWorker([&] { return TDirectoryClient(server.Host()).FetchWizardChoices(); });
+  ASSERT_TRUE(choices.has_value());
+  ASSERT_EQ(choices->size(), 5);
+  EXPECT_EQ(choices->first().Text, QStringLiteral("std3.ladio.example:8020 [Jam:4]"));
 }
 
 TEST(DirectoryClient, FailuresGiveNothing) {
