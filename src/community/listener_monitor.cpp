@@ -53,6 +53,10 @@ void TListenerMonitor::BroadcastStarted(const TMonitorBroadcast& broadcast) {
   FBroadcast = broadcast;
   FConnected = true;
   FStartTick = TickMs();
+  // A broadcast that follows the last one within the same minute (a
+  // reconnect) would otherwise inherit its minute count and slide the fresh
+  // hour's axis at once.
+  FCount = 0;
   if (FPoll) FPoll->ResetBroadcast();
   Init();
 }

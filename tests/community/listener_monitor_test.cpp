@@ -67,6 +67,12 @@ TEST(ListenerMonitor, TimeAxisFixedForTheFirstHourThenSliding) {
     EXPECT_EQ(c.monitor.AxisMax(), c.monitor.AxisMin() + 3600) << tick;
   }
   EXPECT_EQ(c.monitor.MinuteCount(), 62);
+  // Back on air before an off-air tick came: the new hour starts fixed again.
+  c.monitor.BroadcastStopped();
+  c.now += 30;
+  c.OnAir();
+  c.monitor.MinuteTick();
+  EXPECT_EQ(c.monitor.AxisMin(), c.now);
 }
 
 TEST(ListenerMonitor, OffAirResetUnlessKept) {
