@@ -1,7 +1,6 @@
 #include "community/listener_poll.h"
 
 #include <QUrl>
-#include <QUrlQuery>
 
 #include "community/directory_client.h"
 #include "community/http_get.h"
