@@ -1,12 +1,15 @@
-// Program entry: parse the command line, then hand over to the main window.
+// Program entry: parse the command line, build the broadcast core, and show
+// the main window over it unless the run is headless.
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/broadcast_core.h"
 #include "app/command_line.h"
-#include "app/console_dialog_service.h"
+#include "app/core_application.h"
+#include "audio/audio_system.h"
 #include "app/on_air_control.h"
 #include "app/termination_signals.h"
 #include "app/ui/form1.h"
@@ -18,6 +21,91 @@ QString ExecutableDir(const char* argv0) {
   const QFileInfo self(QStringLiteral("/proc/self/exe"));
   if (self.exists()) return QFileInfo(self.canonicalFilePath()).absolutePath();
   return QFileInfo(QString::fromLocal8Bit(argv0)).absolutePath();
+}
+
+// --start and --stop-after, the same with or without a window. `started`
+// follows the first start: on air, or not.
+void ScheduleUnattended(const CommandLineOptions& options, TBroadcastCore& core, QObject* context,
+                        std::function<void()> startNow, std::function<void(int)> finish, bool* started) {
+  if (options.start) {
+    QObject::connect(core.OnAir, &TOnAirControl::StartFinished, context, [started](bool onAir) {
+      if (!onAir) std::fputs("tavirel: the broadcast did not start\n", stderr);
+      *started = *started || onAir;
+    });
+    QTimer::singleShot(0, context, [startNow] { startNow(); });
+  }
+  if (options.stopAfterSeconds >= 0) {
+    QTimer::singleShot(static_cast<int>(options.stopAfterSeconds * 1000), context,
+                       [&options, started, finish] { finish(options.start && !*started ? 1 : 0); });
+  }
+}
+
+int RunHeadless(int argc, char** argv, const CommandLineOptions& options, const QString& programDir) {
+  TCoreApplication app(argc, argv);
+  TBroadcastCore core(programDir);
+  app.ExceptionHandler = [&core](std::exception_ptr e) { core.HandleError(e); };
+  core.LoadSettings();
+  if (!core.NotVerCheck) QTimer::singleShot(0, &core, [&core] { core.StartUpdateCheck(false); });
+  // What the window's delayed start-up does, without the window: capture on
+  // the stored device's place in the list (the default device here).
+  QTimer::singleShot(0, &core, [&] {
+    const int stored = static_cast<int>(core.Audio->ReloadDevices().indexOf(core.Setting("ETC/Device").toString()));
+    core.StartDelayedWork(stored);
+    if (options.quitAfterShow) {
+      std::fputs("shown\n", stdout);
+      std::fflush(stdout);
+      core.Shutdown();
+      app.quit();
+    }
+  });
+
+  const auto shutdown = [&core, &app](int code) {
+    core.Stop();
+    core.Shutdown();
+    app.exit(code);
+  };
+  // SIGTERM/SIGINT end in order, as a confirmed close of the window would.
+  TTerminationSignals termination;
+  QObject::connect(&termination, &TTerminationSignals::Requested, &core, [&] {
+    core.SaveSettings();
+    shutdown(0);
+  });
+  bool started = false;
+  ScheduleUnattended(options, core, &core, [&core] { core.Start(); }, shutdown, &started);
+  return app.exec();
+}
+
+int RunWindowed(int argc, char** argv, const CommandLineOptions& options, const QString& programDir) {
+  TTavirelApplication app(argc, argv);
+  TBroadcastCore core(programDir);
+  TForm1 window(core);
+  app.ExceptionHandler = [&core](std::exception_ptr e) { core.HandleError(e); };
+  window.show();
+
+  // SIGTERM/SIGINT close the window in order, as if closing had been confirmed.
+  TTerminationSignals termination;
+  QObject::connect(&termination, &TTerminationSignals::Requested, &window, [&] {
+    window.CloseConfirmed();
+    app.quit();
+  });
+  if (options.quitAfterShow) {
+    QObject::connect(&window, &TForm1::Showed, &window, [&] {
+      std::fputs("shown\n", stdout);
+      std::fflush(stdout);
+      window.CloseConfirmed();
+      app.quit();
+    });
+  }
+  bool started = false;
+  ScheduleUnattended(
+      options, core, &window, [&window] { window.BitStartClick(); },
+      [&](int code) {
+        window.BitFinalClick();
+        window.Shutdown();
+        app.exit(code);
+      },
+      &started);
+  return app.exec();
 }
 
 }  // namespace
@@ -35,64 +123,16 @@ int main(int argc, char** argv) {
     std::fputs(qPrintable(CommandLineHelpText()), stdout);
     return 0;
   }
-  // Without a window there is no need for a display server; without one, a
-  // windowed start would abort, so it runs headless instead.
-  if (!std::getenv("QT_QPA_PLATFORM") &&
-      (options.headless || (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")))) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  }
-  const bool headless = options.headless || qgetenv("QT_QPA_PLATFORM") == "offscreen";
-
   const QString programDir = options.home.isEmpty() ? ExecutableDir(argv[0]) : QDir(options.home).absolutePath();
   if (!QFileInfo(programDir).isDir()) {
     std::fprintf(stderr, "tavirel: program directory %s does not exist\n", qPrintable(programDir));
     return 2;
   }
-
-  TTavirelApplication app(argc, argv);
-  std::unique_ptr<TDialogService> dialogs;
-  if (headless) dialogs = std::make_unique<TConsoleDialogService>();
-  TForm1 window(programDir, std::move(dialogs));
-  app.ExceptionHandler = [&window](std::exception_ptr e) { window.ApplicationEvents1Exception(e); };
-  if (headless) {
-    window.ConfirmClose = false;
-  } else {
-    window.show();
-  }
-
-  // SIGTERM/SIGINT close the window in order, as if closing had been confirmed.
-  TTerminationSignals termination;
-  QObject::connect(&termination, &TTerminationSignals::Requested, &window, [&] {
-    window.CloseConfirmed();
-    app.quit();
-  });
-
-  if (options.quitAfterShow) {
-    QObject::connect(&window, &TForm1::Showed, &window, [&] {
-      std::fputs("shown\n", stdout);
-      std::fflush(stdout);
-      window.CloseConfirmed();
-      app.quit();
-    });
-  }
-
-  bool started = false;
-  if (options.start) {
-    QTimer::singleShot(0, &window, [&] {
-      try {
-        started = window.OnAir->StartBroadcast();
-      } catch (...) {
-        window.ApplicationEvents1Exception(std::current_exception());
-      }
-      if (!started) std::fputs("tavirel: the broadcast did not start\n", stderr);
-    });
-  }
-  if (options.stopAfterSeconds >= 0) {
-    QTimer::singleShot(static_cast<int>(options.stopAfterSeconds * 1000), &window, [&] {
-      window.BitFinalClick();
-      window.Shutdown();
-      app.exit(options.start && !started ? 1 : 0);
-    });
-  }
-  return app.exec();
+  // Without a display a window cannot open: such a run is headless, and a
+  // headless run creates no widget at all.
+  const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+                         qgetenv("QT_QPA_PLATFORM").isEmpty();
+  if (options.headless || noDisplay || qgetenv("QT_QPA_PLATFORM") == "offscreen")
+    return RunHeadless(argc, argv, options, programDir);
+  return RunWindowed(argc, argv, options, programDir);
 }

@@ -38,6 +38,7 @@ TEncoderEngine::TEncoderEngine(QString programDir, TSinkPort* port, TDialogServi
 TEncoderEngine::~TEncoderEngine() {
   Stop();
   CloseSaveFiles();
+  JoinStopper();
 }
 
 QString TEncoderEngine::Message(const QString& key) const {
@@ -79,9 +80,11 @@ bool TEncoderEngine::Setup(const TBroadcastTarget& target, TStreamFormat* out, Q
 }
 
 bool TEncoderEngine::Start() {
-  if (FPipe.Started()) {
+  // Each start gets a pipe of its own: an earlier one may still be ending
+  // in the background.
+  if (FPipe->Started()) {
     FRouter->SetEncoderInput(nullptr);
-    FPipe.Stop();
+    FPipe = std::make_unique<TEncoderPipe>();
   }
   FRelay.SetPort(FPort);
   if (CurrentEncode == TCurrentMode::cmACM) {
@@ -105,9 +108,9 @@ bool TEncoderEngine::Start() {
       FOnEnded(text);
     };
     // Silence on air with no error would be worse than not going on air.
-    if (!FPipe.Start(path.toStdString(), args, onOutput, onExit))
-      throw EAppError(QStringLiteral("エンコーダを起動できません: %1").arg(QString::fromStdString(FPipe.ErrorText())));
-    FRouter->SetEncoderInput(&FPipe);
+    if (!FPipe->Start(path.toStdString(), args, onOutput, onExit))
+      throw EAppError(QStringLiteral("エンコーダを起動できません: %1").arg(QString::fromStdString(FPipe->ErrorText())));
+    FRouter->SetEncoderInput(FPipe.get());
   }
   FRouter->SetWaveLog(FWaveLog.get());
   return true;
@@ -119,24 +122,47 @@ void TEncoderEngine::Stop() {
   // The connection is already closed: what the encoder flushes now belongs in
   // the save file only, never at the head of the next broadcast's stream.
   FRelay.SetPort(nullptr);
-  if (FPipe.Started()) FPipe.Stop();
+  if (FPipe->Started()) StopInBackground();
   if (CurrentEncode == TCurrentMode::cmACM && FInProcess.Stop) FInProcess.Stop();
   SwitchPrefilter(0);
 }
 
-void TEncoderEngine::CloseSaveFiles() {
-  FRouter->SetWaveLog(nullptr);
-  if (FWaveLog) {
-    FWaveLog->Finish();
-    if (!FWaveLog->ErrorText().isEmpty())
-      std::fprintf(stderr, "tavirel: WAVE file: %s\n", FWaveLog->ErrorText().toLocal8Bit().constData());
-    FWaveLog.reset();
+void TEncoderEngine::StopInBackground() {
+  JoinStopper();
+  // The encoder may take its time to finish (or never, if it is stuck): it
+  // is ended on a thread of its own, which then closes the save files, so
+  // the frames it still flushes are saved and the window never waits.
+  FStopping = true;
+  FStopper = std::thread([this, pipe = std::move(FPipe), mp3 = std::move(FMp3Log), wave = std::move(FWaveLog)]() mutable {
+    pipe->Stop();
+    FLastOutputBytes = pipe->OutputBytes();
+    pipe.reset();
+    FinishSaveFiles(std::move(mp3), std::move(wave));
+    FStopping = false;
+  });
+  FPipe = std::make_unique<TEncoderPipe>();
+}
+
+void TEncoderEngine::JoinStopper() {
+  if (FStopper.joinable()) FStopper.join();
+}
+
+void TEncoderEngine::FinishSaveFiles(std::unique_ptr<QFile> mp3, std::unique_ptr<TWaveLog> wave) {
+  if (wave) {
+    wave->Finish();
+    if (!wave->ErrorText().isEmpty())
+      std::fprintf(stderr, "tavirel: WAVE file: %s\n", wave->ErrorText().toLocal8Bit().constData());
   }
-  FRelay.SetSaveFile(nullptr);
-  if (FMp3Log) {
+  if (mp3) {
+    FRelay.SetSaveFile(nullptr);
     if (!FRelay.SaveError().isEmpty())
       std::fprintf(stderr, "tavirel: encoded file: %s\n", FRelay.SaveError().toLocal8Bit().constData());
-    FMp3Log->close();
-    FMp3Log.reset();
+    mp3->close();
   }
+}
+
+void TEncoderEngine::CloseSaveFiles() {
+  FRouter->SetWaveLog(nullptr);
+  // Files handed to a background stop are closed there, after the encoder's last frames.
+  FinishSaveFiles(std::move(FMp3Log), std::move(FWaveLog));
 }

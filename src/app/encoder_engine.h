@@ -7,7 +7,9 @@
 
 #include <QFile>
 #include <QString>
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <memory>
 
 #include "app/encoder_seam.h"
@@ -58,29 +60,36 @@ class TEncoderEngine : public TEncoderSeam {
   // without being asked to, with a text for the user.
   void SetEncoderEndedHandler(std::function<void(const QString& text)> handler) { FOnEnded = std::move(handler); }
   void SetInProcessEncoder(TInProcessEncoderHooks hooks) { FInProcess = std::move(hooks); }
+  // Where its messages go from now on; must outlive the engine.
+  void SetDialogs(TDialogService* dialogs) { FDialogs = dialogs; }
 
   // TEncoderSeam
   bool Setup(const TBroadcastTarget& target, TStreamFormat* out, QString* mount) override;
   bool Start() override;
   void Stop() override;
   void CloseSaveFiles() override;
-  // Always nullptr: the encoded-data file is written on the encoder's thread
-  // (TEncodedDataRelay), so that the frames flushed after the connection has
-  // closed are saved too.
-  QIODevice* Mp3Log() override { return nullptr; }
+  // An encoder of an ended broadcast is still being stopped in the background.
+  bool Stopping() const override { return FStopping.load(); }
 
   TEncoderSettings Settings;
   TCurrentModes EnableEncode;
   TCurrentMode CurrentEncode = TCurrentMode::cmLame;
 
   // For tests and the status display.
-  const TEncoderPipe& Pipe() const { return FPipe; }
+  const TEncoderPipe& Pipe() const { return *FPipe; }
+  // What the encoder of the last stopped broadcast wrote in all (known once
+  // Stopping() is false).
+  uint64_t LastOutputBytes() const { return FLastOutputBytes.load(); }
   TEncodedDataRelay& Relay() { return FRelay; }
 
  private:
   class SetupHost;
   QString Message(const QString& key) const;
   void SwitchPrefilter(double cutoff);
+  void StopInBackground();
+  void JoinStopper();
+  // Any thread: finishes and closes the save files of one broadcast.
+  void FinishSaveFiles(std::unique_ptr<QFile> mp3, std::unique_ptr<TWaveLog> wave);
 
   QString FProgramDir;
   TDialogService* FDialogs;
@@ -93,7 +102,10 @@ class TEncoderEngine : public TEncoderSeam {
 
   TEncodedDataRelay FRelay;
   std::shared_ptr<TMasterSignalRouter> FRouter = std::make_shared<TMasterSignalRouter>();
-  TEncoderPipe FPipe;
+  std::unique_ptr<TEncoderPipe> FPipe = std::make_unique<TEncoderPipe>();
+  std::thread FStopper;  // ends the last broadcast's encoder
+  std::atomic<bool> FStopping{false};
+  std::atomic<uint64_t> FLastOutputBytes{0};
   std::unique_ptr<QFile> FMp3Log;
   std::unique_ptr<TWaveLog> FWaveLog;
 };

@@ -17,7 +17,6 @@
 #include "encode/encoder_setup.h"
 #include "encode/stream_format.h"
 
-class QIODevice;
 
 class TEncoderSeam {
  public:
@@ -51,8 +50,7 @@ class TEncoderSeam {
   // file. Never throws.
   virtual void CloseSaveFiles() = 0;
 
-  // The open encoded-data save file (the sink appends every delivered block
-  // to it before sending), or nullptr when none is open. Stays valid until
-  // CloseSaveFiles.
-  virtual QIODevice* Mp3Log() = 0;
+  // An earlier stop is still ending its encoder in the background (a new
+  // start has to wait for it).
+  virtual bool Stopping() const { return false; }
 };

@@ -10,5 +10,4 @@ class TNoEncoderSeam : public TEncoderSeam {
   bool Start() override { return true; }
   void Stop() override {}
   void CloseSaveFiles() override {}
-  QIODevice* Mp3Log() override { return nullptr; }
 };

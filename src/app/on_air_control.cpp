@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QIODevice>
 #include <QRandomGenerator>
-#include <QThread>
 
 #include "app/app_error.h"
 #include "app/no_encoder_seam.h"
@@ -38,9 +37,11 @@ TOnAirControl::TOnAirControl(TOnAirView* view, TDialogService* dialogs, const TM
       FSeam(std::make_unique<TNoEncoderSeam>()),
       FConnection(new TSourceConnection(this)) {
   Random = [](int n) { return static_cast<int>(QRandomGenerator::global()->bounded(n)); };
-  // The server went away between writes: same path as a failed write.
+  // The server went away: the broadcast ends through the error handler.
   connect(FConnection, &TSourceConnection::Lost, this,
           [this](const QString& text) { HandleError(std::make_exception_ptr(ESocketError(text))); });
+  connect(FConnection, &TSourceConnection::Opened, this, &TOnAirControl::OnOpened);
+  connect(FConnection, &TSourceConnection::OpenFailed, this, &TOnAirControl::OnOpenFailed);
 }
 
 TOnAirControl::~TOnAirControl() = default;
@@ -63,118 +64,117 @@ QString TOnAirControl::GetMountPoint() {
   return source_handshake::RandomMountPoint(MountCandidate, QDateTime::currentDateTime(), Random);
 }
 
-bool TOnAirControl::PrepareMount(TProgramSnapshot* p) {
-  if (DMount.isEmpty()) {
+bool TOnAirControl::PrepareMount() {
+  if (Program.Mount.isEmpty()) {
     if (!FDialogs->AskYesNo(Msg("MSG_LEAVE_MOUNTPOINT"), Msg("MSG_NOTIFY"), TDialogService::TIcon::Information)) {
       FDialogs->ShowMessage(Msg("MSG_ENTER_MOUNTPOINT"));
       return false;
     }
-    DMount = GetMountPoint();
-    FView->WriteMount(DMount);
-    if (DMount.isEmpty()) {
+    Program.Mount = GetMountPoint();
+    FView->WriteMount(Program.Mount);
+    if (Program.Mount.isEmpty()) {
       FDialogs->ShowMessage(Msg("MSG_ENTER_MOUNTPOINT"));
       return false;
     }
   }
-  if (!DMount.startsWith(QLatin1Char('/'))) {
-    DMount = source_handshake::WithLeadingSlash(DMount);
-    FView->WriteMount(DMount);
+  if (!Program.Mount.startsWith(QLatin1Char('/'))) {
+    Program.Mount = source_handshake::WithLeadingSlash(Program.Mount);
+    FView->WriteMount(Program.Mount);
   }
   return true;
 }
 
 bool TOnAirControl::StartBroadcast() {
-  if (FConnection->Connected()) throw EAlreadyStarted(Msg("MSG_ALREADY_START"));
+  if (FActive || FConnection->Connected()) throw EAlreadyStarted(Msg("MSG_ALREADY_START"));
 
-  TProgramSnapshot p = FView->ReadProgram();
-  DTitle = p.Title;
-  DGenre = p.Genre;
-  DExplain = p.Explain;
-  DURL = p.URL;
-  DMount = p.Mount;
-  DDJ = p.DJ;
-  DICQ = p.ICQ;
-  DAIM = p.AIM;
-  DIRC = p.IRC;
-  const bool utf8 = p.Charset.toLower() == QLatin1String("utf-8");
-  DServer = p.Server;
-  DPort = p.Port;
-  DPassword = p.Password;
-  DType = p.Type;
-
+  if (FSeam->Stopping()) {
+    // The last broadcast's encoder has not ended yet (its save file is still open).
+    FDialogs->ShowMessage(QStringLiteral("前の放送のエンコーダを停止しています。しばらくしてからもう一度開始してください。"));
+    return false;
+  }
+  Program = FView->ReadProgram();
   if (TweetPrompt) TweetPrompt();
-  if (DType == 0 && !PrepareMount(&p)) return false;
+  const bool shoutcast = Program.IsShoutcast();
+  if (!shoutcast && !PrepareMount()) return false;
 
   TStreamFormat format;
-  QString mount = DType == 0 ? DMount : QString();
-  if (!FSeam->Setup(TBroadcastTarget{DTitle, DServer, mount}, &format, &mount)) return false;
-  if (DType == 0 && mount != DMount) {
-    DMount = mount;
-    FView->WriteMount(DMount);
+  QString mount = shoutcast ? QString() : Program.Mount;
+  if (!FSeam->Setup(TBroadcastTarget{Program.Title, Program.Server, mount}, &format, &mount)) return false;
+  if (!shoutcast && mount != Program.Mount) {
+    Program.Mount = mount;
+    FView->WriteMount(Program.Mount);
   }
 
   FView->ShowOnAir();
+  // Locked from here: nothing may change what is being opened.
+  FView->EnableControls(false);
   FActive = true;
+  FStarting = true;
 
-  if (p.OfflineMode && OpenOfflineRelay) {
-    DServer = QStringLiteral("127.0.0.1");
-    DPort = OpenOfflineRelay();
+  if (Program.OfflineMode && OpenOfflineRelay) {
+    Program.Server = QStringLiteral("127.0.0.1");
+    Program.Port = OpenOfflineRelay();
     FOfflineRelayOpen = true;
-    if (DType == 1) DPort -= 1;  // the SHOUTcast source connects to port + 1
+    if (shoutcast) Program.Port -= 1;  // the SHOUTcast source connects to port + 1
   }
   TransferTaken = 0;
 
-  QString host = DServer;
-  bool ipv6 = false;
-  if (const auto inside = source_handshake::BracketedIPv6(DServer)) {
-    host = *inside;
-    ipv6 = true;
+  TSourceConnection::TTarget target;
+  target.host = Program.Server;
+  if (const auto inside = source_handshake::BracketedIPv6(Program.Server)) {
+    target.host = *inside;
+    target.ipv6 = true;
   }
-
-  TSourceRequest request;
-  request.Title = DTitle;
-  request.Genre = DGenre;
-  request.Explain = DExplain;
-  request.URL = DURL;
-  request.DJ = DDJ;
-  request.ICQ = DICQ;
-  request.AIM = DAIM;
-  request.IRC = DIRC;
-  request.Password = DPassword;
-  request.Utf8 = utf8;
-  request.PublicServer = p.PublicServer;
-  request.Format = format;
-  request.Mount = DMount;
-
-  if (DType == 1) {
-    FConnection->Connect(host, static_cast<quint16>(DPort + 1), ipv6);
-    FConnection->Write(source_handshake::ShoutcastHandshake(request));
-  } else {
-    FConnection->Connect(host, static_cast<quint16>(DPort), ipv6);
-    FConnection->Write(source_handshake::IcecastHandshake(request));
-  }
-  FConnection->SetKeepAlive();
-
-  if (!FSeam->Start()) {
-    ManualDisconnect = true;
-    FinalBroadcast();
-    return false;
-  }
-  ManualDisconnect = false;
-  FView->EnableControls(false);
-  emit BroadcastStarted();
-  BroadcastStartTime = TickCount();
+  const TSourceRequest request{Program, format};
+  target.port = static_cast<quint16>(shoutcast ? Program.Port + 1 : Program.Port);
+  target.handshake =
+      shoutcast ? source_handshake::ShoutcastHandshake(request) : source_handshake::IcecastHandshake(request);
+  FStreamKbps = format.Bitrate.toInt();
+  target.bytesPerSecond = static_cast<uint32_t>(FStreamKbps * 1000 / 8);
+  FConnection->Open(target);
   return true;
 }
 
+void TOnAirControl::OnOpened() {
+  if (!FStarting) return;
+  bool started = false;
+  try {
+    started = FSeam->Start();
+  } catch (...) {
+    // The engine cannot run: an error of the broadcast (it ends, a reconnect may follow).
+    HandleError(std::current_exception());
+    return;
+  }
+  if (!started) {
+    ManualDisconnect = true;
+    FinalBroadcast();
+    return;
+  }
+  ManualDisconnect = false;
+  BroadcastStartTime = TickCount();
+  FinishStart(true);
+  emit BroadcastStarted();
+}
+
+void TOnAirControl::OnOpenFailed(const QString& text) {
+  if (!FStarting) return;
+  HandleError(std::make_exception_ptr(ESocketError(text)));
+}
+
+void TOnAirControl::FinishStart(bool onAir) {
+  if (!FStarting) return;
+  FStarting = false;
+  emit StartFinished(onAir);
+}
+
 void TOnAirControl::FinalBroadcast() {
-  FConnection->Disconnect();
+  FConnection->Close();
   if (FOfflineRelayOpen) {
     FOfflineRelayOpen = false;
     if (CloseOfflineRelay) CloseOfflineRelay();
-    QThread::msleep(100);  // lets the relay's listener go before a quick restart
   }
   FSeam->Stop();
+  FinishStart(false);
   emit BroadcastStopping(ManualDisconnect);
   FSeam->CloseSaveFiles();
   FView->ShowIdle();
@@ -205,15 +205,7 @@ bool TOnAirControl::event(QEvent* e) {
   return true;
 }
 
-void TOnAirControl::DeliverEncoded(const QByteArray& bytes) {
-  // File first: the saved stream keeps every byte, also those the server never got.
-  if (QIODevice* log = FSeam->Mp3Log()) {
-    if (log->write(bytes) != bytes.size()) {
-      throw EAppError(QStringLiteral("保存ファイルに書き込めません: %1").arg(log->errorString()));
-    }
-  }
-  if (FConnection->Connected()) FConnection->Write(bytes);
-}
+void TOnAirControl::DeliverEncoded(const QByteArray& bytes) { FConnection->Write(bytes); }
 
 void TOnAirControl::HandleError(std::exception_ptr error) {
   QString text;

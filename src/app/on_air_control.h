@@ -1,12 +1,20 @@
 #pragma once
-// Going on air and coming off it: reads the General page through TOnAirView,
+// Going on air and coming off it: reads the programme through TOnAirView,
 // runs the encoder seam, opens the source connection, sends the handshake of
 // the chosen server type, and delivers the sink's encoded bytes (save file
 // first, then socket). Also the application-level error handler: any error
 // reaching HandleError is shown and ends a running broadcast through the
 // posted "final broadcast" message (0xA000).
 //
-// Lives on the main thread; every method is called there.
+// A start runs in two steps so that the window never waits on the server:
+// StartBroadcast checks, prepares the encoder and begins opening the
+// connection (the view shows the on-air state and keeps its controls locked
+// meanwhile); once the server has taken the handshake the encoder starts and
+// StartFinished(true) follows. A failed opening ends the broadcast through
+// the error handler and StartFinished(false).
+//
+// Lives on the main thread; every method is called there, except
+// DeliverEncodedAnyThread.
 
 #include <QObject>
 #include <QStringList>
@@ -30,6 +38,9 @@ class TOnAirControl : public QObject, public TSinkHost {
                 QObject* parent = nullptr);
   ~TOnAirControl() override;
 
+  // Where messages and errors go from now on; must outlive this object.
+  void SetDialogs(TDialogService* dialogs) { FDialogs = dialogs; }
+
   // Replaces the encoding engine's seam (nullptr: back to "no encoder").
   void SetEncoderSeam(std::unique_ptr<TEncoderSeam> seam);
   TEncoderSeam* EncoderSeam() const { return FSeam.get(); }
@@ -37,10 +48,12 @@ class TOnAirControl : public QObject, public TSinkHost {
   // One word per line; a missing file leaves the list empty.
   void LoadMountDictionary(const QString& path);
 
-  // Goes on air; false when a check failed (its message was shown) or the
-  // encoder refused. Throws EAppError/ESocketError, which callers pass to
-  // HandleError.
+  // Begins going on air; false when a check failed (its message was shown).
+  // True: the connection is being opened, StartFinished follows. Throws
+  // EAppError (a start while one is active), which callers pass to HandleError.
   bool StartBroadcast();
+  // From StartBroadcast's true until StartFinished.
+  bool Starting() const { return FStarting; }
   // Ends the broadcast; safe when not on air.
   void FinalBroadcast();
   // The stop button and tray item: a manual end, no reconnect.
@@ -56,20 +69,22 @@ class TOnAirControl : public QObject, public TSinkHost {
   void HandleError(std::exception_ptr error);
 
   QString GetMountPoint();
-  bool Connected() const { return FConnection->Connected(); }
+  // On air: the start has finished and the connection is open.
+  bool Connected() const { return !FStarting && FConnection->Connected(); }
   // From the on-air look of a start (after its checks) until its stop ran.
   bool Active() const { return FActive; }
   TSourceConnection* Connection() const { return FConnection; }
 
-  // TSinkHost
+  // TSinkHost: hands encoded bytes to the connection (the encoding engine
+  // has written its save file already, on the encoder's thread). Any thread.
   void DeliverEncoded(const QByteArray& bytes) override;
   void ErrorProc(std::exception_ptr error) override { HandleError(error); }
 
-  // Broadcast fields, as copied by the last start.
-  QString DTitle, DGenre, DExplain, DURL, DMount, DDJ, DICQ, DAIM, DIRC, DServer, DPassword;
-  int DPort = 0;
-  int DType = 0;
+  // The programme as copied by the last start (server and port as connected).
+  TProgramInfo Program;
   bool ManualDisconnect = false;
+  // The stream's bit rate as announced by the last start (kbit/s, 0 unknown).
+  int StreamKbps() const { return FStreamKbps; }
   QStringList MountCandidate;
   int32_t TransferTaken = 0;
   uint32_t BroadcastStartTime = 0;
@@ -84,6 +99,8 @@ class TOnAirControl : public QObject, public TSinkHost {
  signals:
   // End of a successful start (timers, monitor, hand controller, title, tweet).
   void BroadcastStarted();
+  // The end of a start that StartBroadcast began: on air, or not.
+  void StartFinished(bool onAir);
   // During a stop, after the connection and the encoder are stopped and
   // before the save files are closed; manual = ManualDisconnect (when false
   // and reconnecting is enabled, the reconnect countdown starts).
@@ -96,7 +113,10 @@ class TOnAirControl : public QObject, public TSinkHost {
 
  private:
   QString Msg(const char* key) const { return FMessages->Text(QLatin1String(key)); }
-  bool PrepareMount(TProgramSnapshot* p);
+  bool PrepareMount();
+  void OnOpened();
+  void OnOpenFailed(const QString& text);
+  void FinishStart(bool onAir);
 
   TOnAirView* FView;
   TDialogService* FDialogs;
@@ -105,4 +125,6 @@ class TOnAirControl : public QObject, public TSinkHost {
   TSourceConnection* FConnection;
   bool FOfflineRelayOpen = false;
   bool FActive = false;
+  bool FStarting = false;
+  int FStreamKbps = 0;
 };

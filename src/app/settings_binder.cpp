@@ -1,6 +1,8 @@
 #include "app/settings_binder.h"
 
 void TSettingsBinder::Bind(const QString& id, Getter get, Setter set) {
+  // A misspelled id would silently never load or save: stop at start-up instead.
+  if (!IsSettingId(id)) qFatal("tavirel: unknown settings id %s", qPrintable(id));
   FBindings.insert(id, {std::move(get), std::move(set)});
 }
 

@@ -1,6 +1,7 @@
 #include "app/settings_keys.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <climits>
 #include <cmath>
 
@@ -159,4 +160,13 @@ QVariant SettingToFile(const TSettingKey& key, const QVariant& controlValue) {
     case C::Hundredths: return controlValue.toInt() / 100.0;
   }
   return controlValue;
+}
+
+bool IsSettingId(const QString& id) {
+  static const QSet<QString> ids = [] {
+    QSet<QString> all;
+    for (const TSettingKey& key : SettingKeys()) all.insert(key.Id());
+    return all;
+  }();
+  return ids.contains(id);
 }

@@ -36,6 +36,8 @@ struct TSettingKey {
 
 // The whole table, in file order.
 const QList<TSettingKey>& SettingKeys();
+// Whether `id` ("Section/Key") is a key of the table.
+bool IsSettingId(const QString& id);
 
 // The file-side value as the control holds it, and back. Positions are ints,
 // flags bools, texts QStrings, dates QDateTimes.

@@ -1,87 +1,91 @@
 #include "app/source_connection.h"
 
-#include <QHostAddress>
-#include <QTcpSocket>
-#include <csignal>
+#include "app/source_link.h"
+#include "platform/ignore_sigpipe.h"
 
-#include "app/app_error.h"
-
-TSourceConnection::TSourceConnection(QObject* parent) : QObject(parent), FSocket(new QTcpSocket(this)) {
-  // A write to a connection the server has just closed must come back as an
-  // error, not end the process.
-  std::signal(SIGPIPE, SIG_IGN);
-  connect(FSocket, &QTcpSocket::errorOccurred, this, &TSourceConnection::OnError);
-  connect(FSocket, &QTcpSocket::bytesWritten, this, [this](qint64 n) { FWrittenTotal += static_cast<uint64_t>(n); });
-}
+TSourceConnection::TSourceConnection(QObject* parent) : QObject(parent) { IgnoreSigpipe(); }
 
 TSourceConnection::~TSourceConnection() {
-  FClosing = true;
-  FSocket->abort();
+  // Joins the connection threads: at most the close grace.
+  Close();
+  FRetiring.clear();
 }
 
-void TSourceConnection::Connect(const QString& host, quint16 port, bool ipv6) {
-  FSocket->abort();
-  FFailed = false;
-  FWrittenTotal = 0;
-  FClosing = true;  // failures while connecting are thrown, not reported as a loss
-  if (ipv6) {
-    FSocket->connectToHost(QHostAddress(host), port);
-  } else {
-    FSocket->connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::IPv4Protocol);
-  }
-  const bool ok = FSocket->waitForConnected(ConnectTimeoutMs);
-  FClosing = false;
-  if (!ok) {
-    const QString text = FSocket->error() == QAbstractSocket::SocketTimeoutError
-                             ? QStringLiteral("Socket Error: %1:%2 did not answer within %3 seconds.")
-                                   .arg(host)
-                                   .arg(port)
-                                   .arg(ConnectTimeoutMs / 1000.0)
-                             : ErrorText();
-    FSocket->abort();
-    throw ESocketError(text);
-  }
+void TSourceConnection::Open(const TTarget& target) {
+  Close();
+  ReapFinishedLinks();
+  const uint64_t generation = ++FGeneration;
+  // The links are joined before this object goes, so `self` outlives their calls.
+  TSourceConnection* self = this;
+  TSourceLink::TCallbacks callbacks;
+  // Both run on the connection thread: hand over to this object's thread.
+  callbacks.opened = [self, generation] {
+    QMetaObject::invokeMethod(
+        self, [self, generation] { self->OnLinkOpened(generation); }, Qt::QueuedConnection);
+  };
+  callbacks.failed = [self, generation](bool whileOpening, const QString& text) {
+    QMetaObject::invokeMethod(
+        self, [self, generation, whileOpening, text] { self->OnLinkFailed(generation, whileOpening, text); },
+        Qt::QueuedConnection);
+  };
+  TSourceTarget t{target.host, target.port, target.ipv6, target.handshake, target.bytesPerSecond};
+  auto link = std::make_shared<TSourceLink>(std::move(t), ConnectTimeoutMs, std::move(callbacks));
+  std::atomic_store(&FLink, link);
+  link->Start();
+}
+
+void TSourceConnection::OnLinkOpened(uint64_t generation) {
+  if (generation != FGeneration || !FLink || FLink->State() != TSourceLink::TState::Open) return;
+  emit Opened();
+}
+
+void TSourceConnection::OnLinkFailed(uint64_t generation, bool whileOpening, const QString& text) {
+  if (generation != FGeneration) return;  // an earlier connection, already closed by us
+  if (whileOpening) emit OpenFailed(text);
+  else emit Lost(text);
 }
 
 void TSourceConnection::Write(const QByteArray& bytes) {
-  if (!Connected()) return;
-  const qint64 written = FSocket->write(bytes);
-  if (written == bytes.size()) FSocket->flush();
-  if (written != bytes.size() || FSocket->state() != QAbstractSocket::ConnectedState) {
-    if (FFailed) return;  // already reported through Lost
-    FFailed = true;
-    const QString text = ErrorText();
-    FSocket->abort();
-    throw ESocketError(text);
-  }
-  SendSize += bytes.size();
+  // FLink is only replaced on the owner's thread; a producer thread takes its
+  // own reference so the link outlives the write.
+  std::shared_ptr<TSourceLink> link = std::atomic_load(&FLink);
+  if (link) link->Write(bytes);
 }
 
-void TSourceConnection::SetKeepAlive() { FSocket->setSocketOption(QAbstractSocket::KeepAliveOption, 1); }
-
-void TSourceConnection::Disconnect() {
-  if (FSocket->state() == QAbstractSocket::UnconnectedState) return;
-  FClosing = true;
-  FSocket->disconnectFromHost();
-  if (FSocket->state() != QAbstractSocket::UnconnectedState) FSocket->waitForDisconnected(1000);
-  FSocket->abort();
-  FClosing = false;
+void TSourceConnection::Close() {
+  std::shared_ptr<TSourceLink> link = std::atomic_exchange(&FLink, std::shared_ptr<TSourceLink>());
+  if (!link) return;
+  ++FGeneration;  // whatever the old link still reports is not news any more
+  link->Close();
+  FRetiring.push_back(std::move(link));
+  ReapFinishedLinks();
 }
 
-qint64 TSourceConnection::PendingBytes() const { return FSocket->bytesToWrite(); }
+void TSourceConnection::ReapFinishedLinks() {
+  std::erase_if(FRetiring, [](const std::shared_ptr<TSourceLink>& l) { return l->Finished(); });
+}
 
 bool TSourceConnection::Connected() const {
-  return !FFailed && FSocket->state() == QAbstractSocket::ConnectedState;
+  std::shared_ptr<TSourceLink> link = std::atomic_load(&FLink);
+  return link && link->State() == TSourceLink::TState::Open;
 }
 
-void TSourceConnection::OnError() {
-  if (FClosing || FFailed) return;
-  FFailed = true;
-  const QString text = ErrorText();
-  FSocket->abort();
-  emit Lost(text);
+bool TSourceConnection::Opening() const {
+  std::shared_ptr<TSourceLink> link = std::atomic_load(&FLink);
+  return link && link->State() == TSourceLink::TState::Opening;
 }
 
-QString TSourceConnection::ErrorText() const {
-  return QStringLiteral("Socket Error: %1").arg(FSocket->errorString());
+qint64 TSourceConnection::PendingBytes() const {
+  std::shared_ptr<TSourceLink> link = std::atomic_load(&FLink);
+  return link ? link->Pending() : 0;
+}
+
+uint64_t TSourceConnection::WrittenTotal() const {
+  std::shared_ptr<TSourceLink> link = std::atomic_load(&FLink);
+  return link ? link->WrittenTotal() : 0;
+}
+
+int64_t TSourceConnection::TakeSendSize() {
+  std::shared_ptr<TSourceLink> link = std::atomic_load(&FLink);
+  return link ? link->TakeSendSize() : 0;
 }

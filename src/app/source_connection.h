@@ -1,58 +1,78 @@
 #pragma once
-// The source connection to the streaming server: a TCP client on the main
-// thread. Connect waits at most ConnectTimeoutMs (the window does not process
-// events meanwhile, so nothing can re-enter a start); every write goes out to
-// the socket at once. Nothing is ever read from the server.
+// The source connection to the streaming server. The socket lives on a thread
+// of its own, so nothing the window does (a modal dialog, a long repaint)
+// delays a byte on its way to the server, and opening or closing never blocks
+// the caller.
 //
-// A connection reports its first failure exactly once: either a Write throws
-// ESocketError, or Lost is emitted when the peer goes away between writes.
-// Later writes on a failed connection are skipped (Connected() is false).
+// Open() starts connecting (at most ConnectTimeoutMs) and sends the handshake;
+// Opened or OpenFailed follows on the owner's thread. Write() may be called
+// from any thread: the bytes join a queue that the connection thread sends at
+// once. What the server sends after the handshake is read and thrown away,
+// never more than a small buffer at a time. The system's send buffer is kept
+// to a few seconds of the stream, so a server that stops reading shows as
+// PendingBytes() growing instead of vanishing into megabytes of kernel buffer.
+//
+// A connection reports its first failure exactly once: OpenFailed while
+// opening, Lost once open. Writes on a failed or closed connection are
+// dropped.
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
-class QTcpSocket;
+class TSourceLink;
 
 class TSourceConnection : public QObject {
   Q_OBJECT
  public:
   static constexpr int kDefaultConnectTimeoutMs = 10000;
 
-  explicit TSourceConnection(QObject* parent = nullptr);
-  ~TSourceConnection() override;
+  struct TTarget {  // see TSourceTarget
+    QString host;          // name or address (IPv6 without brackets)
+    quint16 port = 0;
+    bool ipv6 = false;     // connect over IPv6 (else IPv4 only)
+    QByteArray handshake;  // sent as soon as the connection is up
+    uint32_t bytesPerSecond = 0;  // the stream's rate, 0 when unknown: sizes the send buffer
+  };
 
-  // Connects over IPv4 to a host name or address, or over IPv6 when ipv6 is
-  // set. Throws ESocketError on refusal, lookup failure or timeout.
-  void Connect(const QString& host, quint16 port, bool ipv6);
-  // Writes all bytes at once; throws ESocketError when the socket refuses them.
-  // Counts them into SendSize.
+  explicit TSourceConnection(QObject* parent = nullptr);
+  ~TSourceConnection() override;  // closes and waits for the connection threads
+
+  // Owner's thread. Closes a running connection, then starts opening this one.
+  void Open(const TTarget& target);
+  // Any thread. Never waits.
   void Write(const QByteArray& bytes);
-  // Socket-level keep-alive (SO_KEEPALIVE = 1).
-  void SetKeepAlive();
-  // Closes the connection; safe when not connected.
-  void Disconnect();
-  bool Connected() const;
-  // Bytes the socket still holds because the system would not take them yet,
-  // and bytes it has handed to the system since the connect: together they
-  // show a server that stopped reading while the connection stays open.
+  // Owner's thread. Never waits: bytes still queued get a second to leave,
+  // then the connection thread closes the socket.
+  void Close();
+
+  bool Connected() const;  // open, not failed, not closed
+  bool Opening() const;
+  // Bytes queued here that the system has not taken yet.
   qint64 PendingBytes() const;
-  uint64_t WrittenTotal() const { return FWrittenTotal; }
+  // Bytes handed to the system since the connection opened.
+  uint64_t WrittenTotal() const;
+  // Bytes handed to the system since the last call (the throughput display).
+  int64_t TakeSendSize();
 
   int ConnectTimeoutMs = kDefaultConnectTimeoutMs;
-  // Bytes written since the throughput display last reset it.
-  int64_t SendSize = 0;
 
  signals:
-  // The server closed the connection or the socket failed while connected.
+  void Opened();
+  void OpenFailed(const QString& errorText);
+  // The server closed the connection or the socket failed while open.
   void Lost(const QString& errorText);
 
  private:
-  void OnError();
-  QString ErrorText() const;
+  void ReapFinishedLinks();
+  void OnLinkOpened(uint64_t generation);
+  void OnLinkFailed(uint64_t generation, bool whileOpening, const QString& text);
 
-  QTcpSocket* FSocket;
-  bool FFailed = false;    // the first failure has been reported
-  bool FClosing = false;   // our own Disconnect is running: not a loss
-  uint64_t FWrittenTotal = 0;
+  std::shared_ptr<TSourceLink> FLink;             // the current connection, if any
+  std::vector<std::shared_ptr<TSourceLink>> FRetiring;  // closing in the background
+  uint64_t FGeneration = 0;
 };

@@ -35,31 +35,37 @@ struct MatchDeleter {
 
 QByteArray EncodeText(const QString& text, bool utf8) { return utf8 ? text.toUtf8() : sjis::Encode(text); }
 
-QByteArray IcecastHandshake(const TSourceRequest& r) {
-  const QByteArray dj = FormUrlEncode(EncodeText(r.DJ, r.Utf8));
+QByteArray IcecastHandshake(const TSourceRequest& request) {
+  const TProgramInfo& r = request.Program;
+  const TStreamFormat& format = request.Format;
+  const bool utf8 = r.Utf8();
+  const QByteArray dj = FormUrlEncode(EncodeText(r.DJ, utf8));
   QString text = QStringLiteral("SOURCE %1 ICE/1.0\r\n").arg(r.Mount);
-  AddHeader(&text, "Content-Type", r.Format.ContentType);
+  AddHeader(&text, "Content-Type", format.ContentType);
   AddHeader(&text, "User-Agent", QLatin1String(kUserAgent));
   AddHeader(&text, "Authorization", QStringLiteral("Basic ") + ReturnPassword(r.Password));
   AddHeader(&text, "ice-name", r.Title);
   AddHeader(&text, "ice-genre", r.Genre);
   AddHeader(&text, "ice-description", r.Explain);
   AddHeader(&text, "ice-url", r.URL);
-  AddHeader(&text, "ice-bitrate", r.Format.Bitrate);
+  AddHeader(&text, "ice-bitrate", format.Bitrate);
   AddHeader(&text, "ice-public", QStringLiteral("0"));
   AddHeader(&text, "ice-audio-info",
             QStringLiteral("ice-samplerate=%1;ice-bitrate=%2;ice-channels=%3")
-                .arg(r.Format.SampleRate, r.Format.Bitrate, r.Format.Channels));
+                .arg(format.SampleRate, format.Bitrate, format.Channels));
   AddHeader(&text, "x-ladio-info",
-            QStringLiteral("charset=%1;dj=%2").arg(r.Utf8 ? "utf8" : "sjis", QString::fromLatin1(dj)));
+            QStringLiteral("charset=%1;dj=%2").arg(utf8 ? "utf8" : "sjis", QString::fromLatin1(dj)));
   AddHeader(&text, "Connection", QStringLiteral("close"));
   text += QStringLiteral("\r\n");
-  return EncodeText(text, r.Utf8);
+  return EncodeText(text, utf8);
 }
 
-QByteArray ShoutcastHandshake(const TSourceRequest& r) {
+QByteArray ShoutcastHandshake(const TSourceRequest& request) {
+  const TProgramInfo& r = request.Program;
+  const TStreamFormat& format = request.Format;
+  const bool utf8 = r.Utf8();
   QString text = r.Password + QStringLiteral("\r\n");
-  AddHeader(&text, "content-type", r.Format.ContentType);
+  AddHeader(&text, "content-type", format.ContentType);
   AddHeader(&text, "icy-name", r.Title);
   AddHeader(&text, "icy-url", r.URL);
   AddHeader(&text, "icy-genre", r.Genre);
@@ -67,9 +73,9 @@ QByteArray ShoutcastHandshake(const TSourceRequest& r) {
   AddHeader(&text, "icy-irc", r.IRC);
   AddHeader(&text, "icy-icq", r.ICQ);
   AddHeader(&text, "icy-aim", r.AIM);
-  AddHeader(&text, "icy-br", r.Format.Bitrate);
+  AddHeader(&text, "icy-br", format.Bitrate);
   text += QStringLiteral("\r\n\r\n");
-  return EncodeText(text, r.Utf8);
+  return EncodeText(text, utf8);
 }
 
 QString ReturnPassword(const QString& password) {

@@ -11,15 +11,13 @@
 #include <optional>
 
 #include "encode/stream_format.h"
+#include "platform/program_info.h"
 
-// Everything one handshake carries.
+// Everything one handshake carries: the programme (its Mount, for Icecast,
+// begins with "/"; its Charset picks UTF-8 or Shift_JIS for the texts) and
+// the stream's format.
 struct TSourceRequest {
-  QString Title, Genre, Explain, URL;
-  QString Mount;  // Icecast only, beginning with "/"
-  QString DJ, ICQ, AIM, IRC;
-  QString Password;
-  bool Utf8 = false;          // "Charset" item is UTF-8: text goes out as UTF-8, else Shift_JIS
-  bool PublicServer = false;  // "公開サーバー" (SHOUTcast icy-pub)
+  TProgramInfo Program;
   TStreamFormat Format;
 };
 

@@ -40,7 +40,16 @@ TThreadSyncs::~TThreadSyncs() { Close(); }
 void TThreadSyncs::Post(uint32_t message, QByteArray block) {
   std::lock_guard<std::mutex> lock(FPostLock);
   if (FClosed) return;
+  if (message == SinkMessage::EncodedData && FEncodedRoute) {
+    if (!block.isEmpty()) FEncodedRoute(block);
+    return;
+  }
   QCoreApplication::postEvent(this, new TSinkEvent(message, std::move(block)));
+}
+
+void TThreadSyncs::SetEncodedDataRoute(TEncodedRoute route) {
+  std::lock_guard<std::mutex> lock(FPostLock);
+  FEncodedRoute = std::move(route);
 }
 
 void TThreadSyncs::Close() {

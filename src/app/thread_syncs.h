@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 #include "app/sink_host.h"
@@ -22,6 +23,13 @@ class TThreadSyncs : public QObject, public TSinkPort {
 
   // Any thread. Never waits for the main thread. A no-op after Close.
   void Post(uint32_t message, QByteArray block) override;
+
+  // Encoded data skips the main thread: each block goes to `route` on the
+  // posting thread, in the order of the posts, so nothing the window does can
+  // delay a byte on its way to the server. Set before producers start; an
+  // empty route delivers through the host on the main thread again.
+  using TEncodedRoute = std::function<void(const QByteArray&)>;
+  void SetEncodedDataRoute(TEncodedRoute route);
 
   // Main thread, at shutdown: later posts are dropped. Messages already queued
   // are still handled when the event loop runs.
@@ -45,7 +53,8 @@ class TThreadSyncs : public QObject, public TSinkPort {
 
   TSinkState* FState;
   TSinkHost* FHost;
-  std::mutex FPostLock;  // orders Post against Close: nothing is posted to a closing sink
+  std::mutex FPostLock;  // orders posts (and routed blocks); nothing is posted to a closing sink
+  TEncodedRoute FEncodedRoute;  // guarded by FPostLock
   bool FClosed = false;
   bool FRun = false;
   bool FDone = true;

@@ -30,7 +30,7 @@ bool BindSymbol(void* handle, const char* name, T* out, QString* missing) {
 
 TACMEnc::TACMEnc(const QString& programDir) {
   const QByteArray path = (programDir + '/' + kLibraryName).toLocal8Bit();
-  void* handle = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+  TUniqueLibrary handle(dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL));
   if (!handle) {
     const char* why = dlerror();
     FLoadError = why ? QString::fromLocal8Bit(why) : QStringLiteral("cannot load ") + path;
@@ -38,20 +38,19 @@ TACMEnc::TACMEnc(const QString& programDir) {
   }
   auto api = std::make_unique<TPavonaEntryPoints>();
   QString missing;
-  BindSymbol(handle, "SelectFormat", &api->SelectFormat, &missing);
-  BindSymbol(handle, "GetFormat", &api->GetFormat, &missing);
-  BindSymbol(handle, "ScanFormat", &api->ScanFormat, &missing);
-  BindSymbol(handle, "Initialize", &api->Initialize, &missing);
-  BindSymbol(handle, "Encode", &api->Encode, &missing);
-  BindSymbol(handle, "EncodeFinish", &api->EncodeFinish, &missing);
-  BindSymbol(handle, "Finalize", &api->Finalize, &missing);
+  BindSymbol(handle.Get(), "SelectFormat", &api->SelectFormat, &missing);
+  BindSymbol(handle.Get(), "GetFormat", &api->GetFormat, &missing);
+  BindSymbol(handle.Get(), "ScanFormat", &api->ScanFormat, &missing);
+  BindSymbol(handle.Get(), "Initialize", &api->Initialize, &missing);
+  BindSymbol(handle.Get(), "Encode", &api->Encode, &missing);
+  BindSymbol(handle.Get(), "EncodeFinish", &api->EncodeFinish, &missing);
+  BindSymbol(handle.Get(), "Finalize", &api->Finalize, &missing);
   if (!missing.isEmpty()) {
     // A partial library is not ours (or is broken): use none of it.
     FLoadError = QStringLiteral("%1 lacks %2").arg(QString::fromLocal8Bit(path), missing);
-    dlclose(handle);
     return;
   }
-  FDLLhandle = handle;
+  FDLLhandle = std::move(handle);
   FApi = std::move(api);
   FProfiles = FApi->ScanFormat();
   if (FProfiles > 0) DestinationProfile = GetProfile(0);
@@ -61,7 +60,7 @@ TACMEnc::~TACMEnc() {
   StopFeeder(false);
   if (!Loaded()) return;
   FApi->Finalize(nullptr, nullptr);
-  dlclose(FDLLhandle);
+  FDLLhandle.Reset();  // the entry points go with it: nothing calls them after this
 }
 
 TAcmProfile TACMEnc::GetProfile(int32_t index) const {
@@ -123,12 +122,13 @@ int32_t TACMEnc::QuerySettings() {
 
 void TACMEnc::Execute() {
   StopFeeder(true);
-  {
-    std::lock_guard<std::mutex> lock(FFeedLock);
-    FFeedStop = false;
-  }
   FIsEncoding = true;
-  FFeeder = std::thread([this] { FeederLoop(); });
+  // A receiver's failure (an exception) must not end the broadcast's encoder
+  // thread: the queue counts it and goes on with the next block.
+  FFeeder.Start([this](TByteBlock& block) {
+    WriteBuffer(block.data(), static_cast<int32_t>(block.size()));
+    return true;
+  });
 }
 
 void TACMEnc::Deliver(const void* data, int32_t bytes) {
@@ -151,43 +151,10 @@ void TACMEnc::WriteBuffer(const void* Buffer, int32_t Bytes) {
 void TACMEnc::WritePcm(const void* data, size_t bytes) {
   if (!FIsEncoding.load() || !data || bytes == 0) return;
   const auto* p = static_cast<const uint8_t*>(data);
-  std::vector<uint8_t> block(p, p + bytes);
-  {
-    std::lock_guard<std::mutex> lock(FFeedLock);
-    if (FFeedStop) return;
-    FFeed.push_back(std::move(block));
-  }
-  FFeedWake.notify_one();
+  FFeeder.Push(TByteBlock(p, p + bytes));  // refused while stopping or full
 }
 
-void TACMEnc::FeederLoop() {
-  for (;;) {
-    std::vector<uint8_t> block;
-    {
-      std::unique_lock<std::mutex> lock(FFeedLock);
-      FFeedWake.wait(lock, [this] { return FFeedStop || !FFeed.empty(); });
-      if (FFeed.empty()) return;  // stopped and drained
-      block = std::move(FFeed.front());
-      FFeed.pop_front();
-    }
-    try {
-      WriteBuffer(block.data(), static_cast<int32_t>(block.size()));
-    } catch (...) {
-      // A receiver's failure must not end the broadcast's encoder thread.
-    }
-  }
-}
-
-void TACMEnc::StopFeeder(bool drain) {
-  {
-    std::lock_guard<std::mutex> lock(FFeedLock);
-    FFeedStop = true;
-    if (!drain) FFeed.clear();
-  }
-  FFeedWake.notify_one();
-  if (FFeeder.joinable()) FFeeder.join();
-  FFeed.clear();
-}
+void TACMEnc::StopFeeder(bool drain) { FFeeder.Stop(drain); }
 
 void TACMEnc::AbortEncode() {
   // Everything handed over before the stop is encoded first, then the

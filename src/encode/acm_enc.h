@@ -6,24 +6,24 @@
 // Threads: construction, destruction, the profile queries, QuerySettings,
 // Execute and AbortEncode run on the main thread. WritePcm runs on the
 // capture thread and never waits for the encoder: it queues a copy for the
-// encoder's feeder thread, which calls WriteBuffer and fires OnEncoding.
+// encoder's feeder thread, which calls WriteBuffer and fires OnEncoding. The
+// queue holds at most kMaxQueuedBytes; a block beyond that is dropped whole
+// (DroppedBytes), so a stalled encoder costs a gap, never the memory.
 // WriteBuffer may also be called directly, on one thread at a time, while
 // nothing is fed through WritePcm.
 
 #include <QFile>
 #include <QString>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "encode/acm_profile.h"
 #include "encode/encode_event.h"
 #include "encode/pcm_sink.h"
+#include "platform/bounded_worker.h"
+#include "platform/unique_handle.h"
 
 struct TPavonaEntryPoints;
 
@@ -31,6 +31,8 @@ class TACMEnc : public TPcmSink {
  public:
   // The library's file name in the program directory.
   static constexpr char kLibraryName[] = "libpavona.so";
+  // About 95 s of 44.1 kHz stereo waiting for the encoder.
+  static constexpr size_t kMaxQueuedBytes = 16u << 20;
 
   // Loads the library and reads its profiles. A missing library, or one that
   // lacks any of the seven entry points, leaves the encoder unloaded: no entry
@@ -52,11 +54,13 @@ class TACMEnc : public TPcmSink {
   // Set only while not encoding.
   TEncodeEvent OnEncoding;
 
-  bool Loaded() const { return FDLLhandle != nullptr; }
+  bool Loaded() const { return FDLLhandle.Valid(); }
   // Why the library could not be used (for logs); empty when loaded.
   QString LoadError() const { return FLoadError; }
   int32_t ProfileCount() const { return FProfiles; }
   bool IsEncoding() const { return FIsEncoding.load(); }
+  // Bytes WritePcm could not queue since Execute.
+  uint64_t DroppedBytes() const { return FFeeder.Dropped(); }
 
   TAcmProfile GetProfile(int32_t index) const;
   QString GetProfileName(int32_t index) const;
@@ -81,10 +85,9 @@ class TACMEnc : public TPcmSink {
 
  private:
   void Deliver(const void* data, int32_t bytes);
-  void FeederLoop();
   void StopFeeder(bool drain);
 
-  void* FDLLhandle = nullptr;
+  TUniqueLibrary FDLLhandle;
   QString FLoadError;
   std::unique_ptr<TPavonaEntryPoints> FApi;  // bound once per load
   int32_t FProfiles = 0;
@@ -92,10 +95,7 @@ class TACMEnc : public TPcmSink {
   std::atomic<bool> FIsEncoding{false};
   QFile FDest;
 
-  // Blocks from WritePcm waiting for the feeder thread.
-  std::mutex FFeedLock;
-  std::condition_variable FFeedWake;
-  std::deque<std::vector<uint8_t>> FFeed;
-  bool FFeedStop = false;
-  std::thread FFeeder;
+  // Blocks from WritePcm on their way to WriteBuffer. Last: its thread uses
+  // the members above.
+  TBoundedWorker<TByteBlock> FFeeder{kMaxQueuedBytes, ByteBlockSize};
 };

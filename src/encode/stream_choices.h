@@ -3,6 +3,7 @@
 // broadcast starts. Field names follow the page's controls.
 
 #include <QString>
+#include <QStringList>
 
 enum class TMp3Engine { Gogo, Lame, ACM };
 
@@ -26,3 +27,11 @@ struct TStreamChoices {
   bool CheckSaveStreamMP3 = false;
   QString EditSaveStream;  // folder
 };
+
+// The choices of the Stream page's MP3 lists, in their order.
+namespace stream_lists {
+inline QStringList Mp3Bitrates() {
+  return {"8", "16", "24", "32", "40", "48", "56", "64", "80", "96", "112", "128", "160", "192", "256", "360"};
+}
+inline QStringList Mp3SampleRates() { return {"44100", "22050", "16000"}; }
+}  // namespace stream_lists

@@ -40,10 +40,10 @@ TWaveLog::~TWaveLog() { Finish(); }
 
 bool TWaveLog::Create(const QString& path) {
   std::lock_guard lock(FLock);
-  if (FFile) std::fclose(FFile);
+  FFile.Reset();
   FPath = path;
   FError.clear();
-  FFile = std::fopen(path.toLocal8Bit().constData(), "w+b");
+  FFile.Reset(std::fopen(path.toLocal8Bit().constData(), "w+b"));
   if (!FFile) {
     FError = QString::fromLocal8Bit(std::strerror(errno));
     return false;
@@ -51,29 +51,29 @@ bool TWaveLog::Create(const QString& path) {
   // The header goes in twice: once to give the file its 44 bytes, then again
   // with the sizes taken from the file as it now is.
   const auto empty = Header(0);
-  if (std::fwrite(empty.data(), 1, empty.size(), FFile) != empty.size() || !WriteHeaderLocked()) {
+  if (std::fwrite(empty.data(), 1, empty.size(), FFile.Get()) != empty.size() || !WriteHeaderLocked()) {
     FError = QString::fromLocal8Bit(std::strerror(errno));
-    std::fclose(FFile);
-    FFile = nullptr;
+    FFile.Reset();
     return false;
   }
   return true;
 }
 
 bool TWaveLog::WriteHeaderLocked() {
-  if (std::fflush(FFile) != 0 || std::fseek(FFile, 0, SEEK_END) != 0) return false;
-  const long size = std::ftell(FFile);
+  std::FILE* file = FFile.Get();
+  if (std::fflush(file) != 0 || std::fseek(file, 0, SEEK_END) != 0) return false;
+  const long size = std::ftell(file);
   if (size < 0) return false;
   const auto header = Header(static_cast<uint64_t>(size));
-  if (std::fseek(FFile, 0, SEEK_SET) != 0) return false;
-  if (std::fwrite(header.data(), 1, header.size(), FFile) != header.size()) return false;
-  return std::fseek(FFile, 0, SEEK_END) == 0;
+  if (std::fseek(file, 0, SEEK_SET) != 0) return false;
+  if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) return false;
+  return std::fseek(file, 0, SEEK_END) == 0;
 }
 
 void TWaveLog::WritePcm(const void* data, size_t bytes) {
   std::lock_guard lock(FLock);
   if (!FFile || !data || bytes == 0) return;
-  if (std::fwrite(data, 1, bytes, FFile) != bytes && FError.isEmpty())
+  if (std::fwrite(data, 1, bytes, FFile.Get()) != bytes && FError.isEmpty())
     FError = QString::fromLocal8Bit(std::strerror(errno));
 }
 
@@ -81,13 +81,14 @@ void TWaveLog::Finish() {
   std::lock_guard lock(FLock);
   if (!FFile) return;
   if (!WriteHeaderLocked() && FError.isEmpty()) FError = QString::fromLocal8Bit(std::strerror(errno));
-  if (std::fclose(FFile) != 0 && FError.isEmpty()) FError = QString::fromLocal8Bit(std::strerror(errno));
-  FFile = nullptr;
+  // Closed here rather than by the owner: a failed final flush is an error to report.
+  if (std::fclose(FFile.Release()) != 0 && FError.isEmpty())
+    FError = QString::fromLocal8Bit(std::strerror(errno));
 }
 
 bool TWaveLog::IsOpen() const {
   std::lock_guard lock(FLock);
-  return FFile != nullptr;
+  return FFile.Valid();
 }
 
 QString TWaveLog::ErrorText() const {

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "encode/pcm_sink.h"
+#include "platform/unique_handle.h"
 
 class TWaveLog : public TPcmSink {
  public:
@@ -39,7 +40,7 @@ class TWaveLog : public TPcmSink {
   bool WriteHeaderLocked();
 
   mutable std::mutex FLock;
-  std::FILE* FFile = nullptr;
+  TUniqueFile FFile;
   QString FPath;
   QString FError;
 };

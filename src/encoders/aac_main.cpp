@@ -2,7 +2,6 @@
 // as ADTS frames so that a listener can join the stream at any frame.
 
 extern "C" {
-#include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/log.h>
 }
@@ -10,27 +9,18 @@ extern "C" {
 #include <unistd.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "encoders/aac_options.h"
 #include "encoders/adts_writer.h"
 #include "encoders/stdio_stream.h"
+#include "platform/ffmpeg_ptr.h"
+#include "platform/unique_handle.h"
 
 namespace {
 
 constexpr int kRate = 44100;
-
-struct CodecDeleter {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameDeleter {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketDeleter {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
 
 // Sends one frame (or the end, with nullptr) and writes every packet that is ready.
 bool Drain(AVCodecContext* ctx, const AVFrame* frame, AVPacket* pkt, int out) {
@@ -63,17 +53,19 @@ int main(int argc, char** argv) {
     return 2;
   }
   int out = STDOUT_FILENO;
+  TUniqueFd outFile;
   if (opt.Output != "-") {
-    out = ::open(opt.Output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0) {
+    outFile.Reset(::open(opt.Output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!outFile) {
       std::perror(opt.Output.c_str());
       return 1;
     }
+    out = outFile.Get();
   }
 
   av_log_set_level(AV_LOG_ERROR);
   const AVCodec* codec = avcodec_find_encoder_by_name("aac");
-  std::unique_ptr<AVCodecContext, CodecDeleter> ctx(codec ? avcodec_alloc_context3(codec) : nullptr);
+  TAVCodecContextPtr ctx(codec ? avcodec_alloc_context3(codec) : nullptr);
   if (!ctx) {
     std::fprintf(stderr, "qaac: the AAC encoder is missing from libavcodec\n");
     return 1;
@@ -88,8 +80,8 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
-  std::unique_ptr<AVPacket, PacketDeleter> pkt(av_packet_alloc());
+  TAVFramePtr frame(av_frame_alloc());
+  TAVPacketPtr pkt(av_packet_alloc());
   const int frameSize = ctx->frame_size;
   std::vector<int16_t> pcm(static_cast<size_t>(frameSize) * 2);
   int64_t pts = 0;
@@ -121,6 +113,5 @@ int main(int argc, char** argv) {
     if (got < static_cast<long>(pcm.size() * sizeof(int16_t))) break;
   }
   if (!Drain(ctx.get(), nullptr, pkt.get(), out)) return 1;
-  if (out != STDOUT_FILENO) ::close(out);
   return 0;
 }

@@ -16,21 +16,24 @@ TMetaUpdater::~TMetaUpdater() { TerminateAndWait(); }
 
 bool TMetaUpdater::Send(const TMetaUpdateSnapshot& snapshot) {
   if (!snapshot.connected || snapshot.offline) return false;
-  if (FRunning.load()) return false;
-  if (FThread.joinable()) FThread.join();  // the last one has finished: reap it
-  FTerminate = false;
-  FRunning = true;
-  FThread = std::thread(&TMetaUpdater::Run, this, snapshot);
-  return true;
+  if (!FWorker.Running()) {
+    FTerminate = false;
+    FWorker.Start([this](TMetaUpdateSnapshot& s) {
+      Run(s);
+      return true;
+    });
+  }
+  return FWorker.Push(snapshot);
 }
 
 void TMetaUpdater::TerminateAndWait() {
   FTerminate = true;
-  if (FThread.joinable()) FThread.join();
-  FRunning = false;
+  // Drained: an accepted update still reports its end (having sent nothing),
+  // and with FTerminate set it returns at once.
+  FWorker.Stop(true);
 }
 
-void TMetaUpdater::Run(TMetaUpdateSnapshot snapshot) {
+void TMetaUpdater::Run(const TMetaUpdateSnapshot& snapshot) {
   QByteArray sent;
   try {
     const QByteArray request = TMetaUpdateRequest::HttpRequest(snapshot);
@@ -56,7 +59,6 @@ void TMetaUpdater::Run(TMetaUpdateSnapshot snapshot) {
     } catch (...) {
     }
   }
-  FRunning = false;
 }
 
 bool TMetaUpdater::Exchange(const TMetaUpdateSnapshot& snapshot, const QByteArray& request, int* status) {

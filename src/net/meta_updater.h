@@ -6,10 +6,9 @@
 #include <QByteArray>
 #include <atomic>
 #include <functional>
-#include <mutex>
-#include <thread>
 
 #include "net/meta_update_request.h"
+#include "platform/bounded_worker.h"
 
 class TMetaUpdater {
  public:
@@ -22,7 +21,7 @@ class TMetaUpdater {
   // is dropped) or when there is nothing to send to (off air, offline mode).
   bool Send(const TMetaUpdateSnapshot& snapshot);
 
-  bool Running() const { return FRunning.load(); }
+  bool Running() const { return FWorker.Busy(); }
 
   // Main thread: asks a running update to stop and waits until it has.
   void TerminateAndWait();
@@ -32,13 +31,14 @@ class TMetaUpdater {
   void SetOnFinished(std::function<void(const QByteArray&)> callback) { FOnFinished = std::move(callback); }
 
  private:
-  void Run(TMetaUpdateSnapshot snapshot);  // worker thread
+  void Run(const TMetaUpdateSnapshot& snapshot);  // worker thread
   // One request on the worker thread: true when it was written; *status is
   // the server's HTTP status, 0 when there was none.
   bool Exchange(const TMetaUpdateSnapshot& snapshot, const QByteArray& request, int* status);
 
-  std::thread FThread;
-  std::atomic<bool> FRunning{false};
   std::atomic<bool> FTerminate{false};
   std::function<void(const QByteArray&)> FOnFinished;
+  // One update at a time: the one in hand counts, so a second is refused
+  // until it has finished. Last: its thread uses the members above.
+  TBoundedWorker<TMetaUpdateSnapshot> FWorker{1, nullptr, true};
 };

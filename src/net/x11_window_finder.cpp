@@ -7,9 +7,11 @@
 
 #include <vector>
 
+#include "platform/unique_handle.h"
+
 // The Xlib entry points used here, resolved from libX11.so.6 at run time.
 struct TX11WindowFinder::TXlib {
-  void* handle = nullptr;
+  TUniqueLibrary handle;
   decltype(&XOpenDisplay) OpenDisplay = nullptr;
   decltype(&XCloseDisplay) CloseDisplay = nullptr;
   decltype(&XDefaultRootWindow) RootOf = nullptr;
@@ -20,9 +22,6 @@ struct TX11WindowFinder::TXlib {
   decltype(&XGetWindowProperty) GetWindowProperty = nullptr;
   decltype(&XFetchName) FetchName = nullptr;
   decltype(&XSetErrorHandler) SetErrorHandler = nullptr;
-  ~TXlib() {
-    if (handle) dlclose(handle);
-  }
 };
 
 namespace {
@@ -44,23 +43,18 @@ TX11WindowFinder::TX11WindowFinder(QString display) : FDisplayName(std::move(dis
 TX11WindowFinder::~TX11WindowFinder() = default;
 
 bool TX11WindowFinder::Open() {
-  if (FX) return FX->handle != nullptr;
+  if (FX) return FX->handle.Valid();
   FX = std::make_unique<TXlib>();
-  FX->handle = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  FX->handle.Reset(dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL));
   if (!FX->handle) return false;
-  const bool ok = Bind(FX->handle, "XOpenDisplay", FX->OpenDisplay) &&
-                  Bind(FX->handle, "XCloseDisplay", FX->CloseDisplay) &&
-                  Bind(FX->handle, "XDefaultRootWindow", FX->RootOf) &&
-                  Bind(FX->handle, "XQueryTree", FX->QueryTree) &&
-                  Bind(FX->handle, "XGetClassHint", FX->GetClassHint) && Bind(FX->handle, "XFree", FX->Free) &&
-                  Bind(FX->handle, "XInternAtom", FX->InternAtom) &&
-                  Bind(FX->handle, "XGetWindowProperty", FX->GetWindowProperty) &&
-                  Bind(FX->handle, "XFetchName", FX->FetchName) &&
-                  Bind(FX->handle, "XSetErrorHandler", FX->SetErrorHandler);
-  if (!ok) {
-    dlclose(FX->handle);
-    FX->handle = nullptr;
-  }
+  void* lib = FX->handle.Get();
+  const bool ok =
+      Bind(lib, "XOpenDisplay", FX->OpenDisplay) && Bind(lib, "XCloseDisplay", FX->CloseDisplay) &&
+      Bind(lib, "XDefaultRootWindow", FX->RootOf) && Bind(lib, "XQueryTree", FX->QueryTree) &&
+      Bind(lib, "XGetClassHint", FX->GetClassHint) && Bind(lib, "XFree", FX->Free) &&
+      Bind(lib, "XInternAtom", FX->InternAtom) && Bind(lib, "XGetWindowProperty", FX->GetWindowProperty) &&
+      Bind(lib, "XFetchName", FX->FetchName) && Bind(lib, "XSetErrorHandler", FX->SetErrorHandler);
+  if (!ok) FX->handle.Reset();
   return ok;
 }
 
@@ -70,8 +64,10 @@ std::optional<QString> TX11WindowFinder::CaptionOf(const QString& windowClass, i
   if (name.isEmpty() && qEnvironmentVariableIsEmpty("DISPLAY")) return std::nullopt;
   // A connection per look-up: a display server that went away since the last
   // tick then costs nothing but an empty result.
-  Display* dpy = FX->OpenDisplay(name.isEmpty() ? nullptr : name.constData());
-  if (!dpy) return std::nullopt;
+  TUniqueDisplay display(FX->OpenDisplay(name.isEmpty() ? nullptr : name.constData()),
+                               TDisplayCloser{FX->CloseDisplay});
+  if (!display) return std::nullopt;
+  Display* dpy = display.Get();
   const auto previousHandler = FX->SetErrorHandler(IgnoreXError);
 
   auto classMatches = [&](Window w) {
@@ -135,7 +131,9 @@ std::optional<QString> TX11WindowFinder::CaptionOf(const QString& windowClass, i
     }
     if (found) break;
   }
-  FX->CloseDisplay(dpy);
+  // Closed before our handler goes: closing syncs, and an error about a
+  // window that vanished meanwhile may arrive only then.
+  display.Reset();
   FX->SetErrorHandler(previousHandler);
   return found;
 }

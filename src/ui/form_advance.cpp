@@ -15,13 +15,14 @@
 #include "ui/meta_data_group.h"
 #include "ui/schedule_group.h"
 
-TFormAdvance::TFormAdvance(TChainControls& controls, TLiveMuteMirror& mirror, QWidget* parent)
+TFormAdvance::TFormAdvance(TChainControls& controls, TLiveMuteMirror& mirror, TTitleService* titles,
+                           QWidget* parent)
     : QWidget(parent), FControls(controls), FMirror(mirror) {
   setWindowTitle(QStringLiteral("アドバンス"));
   FPageLayout = new QVBoxLayout(this);
   BuildVolumeGroup();
   GroupSchedule = new TScheduleGroup(this);
-  GroupMeta = new TMetaDataGroup(this);
+  GroupMeta = new TMetaDataGroup(titles, this);
   FPageLayout->addWidget(GroupSchedule);
   FPageLayout->addWidget(GroupMeta);
   FPageLayout->addStretch(1);

@@ -17,11 +17,14 @@ class TMetaDataGroup;
 class TScheduleGroup;
 struct TChainControls;
 class TLiveMuteMirror;
+class TTitleService;
 
 class TFormAdvance : public QWidget {
   Q_OBJECT
  public:
-  TFormAdvance(TChainControls& controls, TLiveMuteMirror& mirror, QWidget* parent = nullptr);
+  // titles: the song-title service the metadata group shows (null: one of its own).
+  TFormAdvance(TChainControls& controls, TLiveMuteMirror& mirror, TTitleService* titles = nullptr,
+               QWidget* parent = nullptr);
 
   // ---- Volume group ----
   QGroupBox* GroupVolume;

@@ -16,15 +16,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "platform/token_cipher.h"
+#include "general/master_volume.h"
+#include "general/preset_store.h"
+#include "general/trip_name.h"
 #include "platform/machine_serial.h"
+#include "platform/token_cipher.h"
 #include "ui/form_genre.h"
 #include "ui/form_preset.h"
-#include "ui/master_volume.h"
-#include "ui/preset_store.h"
 #include "ui/prop_grid.h"
 #include "ui/radio_group.h"
-#include "ui/trip_name.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <optional>
 
-#include "ui/preset_values.h"
-#include "ui/server_list.h"
-#include "ui/tw_options.h"
+#include "general/preset_values.h"
+#include "general/server_list.h"
+#include "general/tw_options.h"
 
 class QCheckBox;
 class QComboBox;

@@ -7,7 +7,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "ui/genre_list.h"
+#include "general/genre_list.h"
 
 namespace {
 constexpr int kColumns = 4;

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ui/preset_store.h"
+#include "general/preset_store.h"
 
 TFormPreset::TFormPreset(const QString& name, const TPresetFlags& flags, std::function<void()> onEmptyName,
                          QWidget* parent)

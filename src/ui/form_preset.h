@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <functional>
 
-#include "ui/preset_values.h"
+#include "general/preset_values.h"
 
 class QCheckBox;
 class QLineEdit;

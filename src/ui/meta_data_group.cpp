@@ -1,7 +1,6 @@
 #include "ui/meta_data_group.h"
 
 #include <QButtonGroup>
-#include <QDBusConnection>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -11,17 +10,16 @@
 #include <QVBoxLayout>
 
 #include "net/custom_meta_source.h"
-#include "net/meta_updater.h"
-#include "net/mpris_watcher.h"
-#include "net/x11_window_finder.h"
+#include "net/title_service.h"
 #include "ui/dialog_custom_metadata.h"
 
-TMetaDataGroup::TMetaDataGroup(QWidget* parent)
+TMetaDataGroup::TMetaDataGroup(TTitleService* titles, QWidget* parent)
     : QGroupBox(QStringLiteral("メタデータ"), parent),
-      FUpdater(std::make_unique<TMetaUpdater>()),
-      FWindows(std::make_unique<TX11WindowFinder>()),
-      FMpris(new TMprisWatcher(QDBusConnection::sessionBus(), this)),
-      FCustom(new TCustomMetaSource(this)) {
+      FOwnTitles(titles ? nullptr : std::make_unique<TTitleService>()),
+      FTitles(titles ? titles : FOwnTitles.get()),
+      ReadConnection(FTitles->ReadConnection),
+      InternalPlayerTags(FTitles->InternalPlayerTags),
+      Now(FTitles->Now) {
   SelectMetaSourceBox = new QGroupBox(QStringLiteral("ソース"), this);
   SelectMetaSource = new QButtonGroup(this);
   auto* sources = new QGridLayout(SelectMetaSourceBox);
@@ -32,16 +30,15 @@ TMetaDataGroup::TMetaDataGroup(QWidget* parent)
     SelectMetaSource->addButton(radio, i);
     sources->addWidget(radio, i % 3, i / 3);  // two columns, filled column by column
   }
-  SelectMetaSource->button(0)->setChecked(true);
+  SelectMetaSource->button(static_cast<int>(FTitles->Source()))->setChecked(true);
 
-  EditMetaData = new QLineEdit(this);
+  EditMetaData = new QLineEdit(FTitles->Title(), this);
   ButtonSendMetaAuto = new QPushButton(QStringLiteral("自動"), this);
   ButtonSendMetaAuto->setCheckable(true);
-  ButtonSendMetaAuto->setChecked(true);
+  ButtonSendMetaAuto->setChecked(FTitles->AutoSend());
   Button2 = new QPushButton(QStringLiteral("手動更新"), this);
   Button1 = new QPushButton(QStringLiteral("..."), this);
-  Timer1 = new QTimer(this);
-  Timer1->setInterval(1000);
+  Timer1 = FTitles->Timer1;
   DialogCustomMetadata = new TDialogCustomMetadata(this);
 
   auto* buttons = new QHBoxLayout;
@@ -54,51 +51,42 @@ TMetaDataGroup::TMetaDataGroup(QWidget* parent)
   layout->addWidget(EditMetaData);
   layout->addLayout(buttons);
 
-  FComposer.InternalPlayerTags = [this]() -> std::optional<TArtistTitle> {
-    return InternalPlayerTags ? InternalPlayerTags() : std::nullopt;
-  };
-  FComposer.WMPName = [this] { return FMpris->WMPName(); };
-  FComposer.WMPArtist = [this] { return FMpris->WMPArtist(); };
-  FComposer.WindowCaption = [this](const QString& cls) { return FWindows->CaptionOf(cls); };
-  FComposer.Custom = FCustom;
-  FComposer.CustomDialogShowing = [this] { return DialogCustomMetadata->isVisible(); };
-  FCustom->SetCaptionLookup([this](const QString& cls) { return FWindows->CaptionOf(cls); });
-
-  connect(Timer1, &QTimer::timeout, this, &TMetaDataGroup::Timer1Timer);
+  // Both ways between the controls and the service.
+  FTitles->CustomDialogShowing = [this] { return DialogCustomMetadata->isVisible(); };
+  connect(SelectMetaSource, &QButtonGroup::idToggled, this, [this](int id, bool on) {
+    if (on) FTitles->SetSource(static_cast<TMetaSource>(id));
+  });
+  connect(FTitles, &TTitleService::SourceChanged, this, [this](TMetaSource source) { SetSource(source); });
+  connect(EditMetaData, &QLineEdit::textChanged, FTitles, &TTitleService::SetTitle);
+  connect(FTitles, &TTitleService::TitleChanged, this, [this](const QString& title) {
+    if (EditMetaData->text() != title) EditMetaData->setText(title);
+  });
+  connect(ButtonSendMetaAuto, &QPushButton::toggled, FTitles, &TTitleService::SetAutoSend);
+  connect(FTitles, &TTitleService::AutoSendChanged, ButtonSendMetaAuto, &QPushButton::setChecked);
   connect(Button1, &QPushButton::clicked, this, &TMetaDataGroup::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &TMetaDataGroup::Button2Click);
 }
 
-TMetaDataGroup::~TMetaDataGroup() { FUpdater->TerminateAndWait(); }
-
-TMetaSource TMetaDataGroup::Source() const {
-  const int id = SelectMetaSource->checkedId();
-  return static_cast<TMetaSource>(id < 0 ? 0 : id);
+TMetaDataGroup::~TMetaDataGroup() {
+  // The service may outlive this view: it must not ask a dead dialog.
+  if (!FOwnTitles) FTitles->CustomDialogShowing = nullptr;
 }
 
+TMetaSource TMetaDataGroup::Source() const { return FTitles->Source(); }
+
 void TMetaDataGroup::SetSource(TMetaSource source) {
+  FTitles->SetSource(source);
   if (auto* b = SelectMetaSource->button(static_cast<int>(source))) b->setChecked(true);
 }
 
-QString TMetaDataGroup::GetMetaInfo() { return FComposer.GetMetaInfo(Source(), Now(), EditMetaData->text()); }
-
-void TMetaDataGroup::SendMeta() {
-  if (!ReadConnection) return;
-  TMetaUpdateSnapshot snapshot = ReadConnection();
-  snapshot.title = EditMetaData->text();
-  FUpdater->Send(snapshot);
-}
-
-void TMetaDataGroup::TerminateUpdate() { FUpdater->TerminateAndWait(); }
-
-void TMetaDataGroup::Timer1Timer() {
-  const QString title = GetMetaInfo();
-  if (Source() == TMetaSource::Manual || title == EditMetaData->text()) return;
-  EditMetaData->setText(title);
-  if (ButtonSendMetaAuto->isChecked()) SendMeta();
-}
+QString TMetaDataGroup::GetMetaInfo() { return FTitles->GetMetaInfo(); }
+void TMetaDataGroup::SendMeta() { FTitles->SendMeta(); }
+void TMetaDataGroup::TerminateUpdate() { FTitles->TerminateUpdate(); }
+void TMetaDataGroup::Timer1Timer() { FTitles->Tick(); }
+TCustomMetaSource* TMetaDataGroup::CustomSource() const { return FTitles->CustomSource(); }
+TMetaUpdater* TMetaDataGroup::Updater() const { return FTitles->Updater(); }
 
 void TMetaDataGroup::Button1Click() {
-  DialogCustomMetadata->LoadFrom(*FCustom);
-  if (DialogCustomMetadata->exec() == QDialog::Accepted) DialogCustomMetadata->ApplyTo(*FCustom);
+  DialogCustomMetadata->LoadFrom(*CustomSource());
+  if (DialogCustomMetadata->exec() == QDialog::Accepted) DialogCustomMetadata->ApplyTo(*CustomSource());
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The "メタデータ" group of the Advance page: where the song title comes from,
-// the once-a-second refresh into EditMetaData, and sending it to the server.
+// The "メタデータ" group of the Advance page: shows and edits the song title
+// service (where the title comes from, the refresh, sending it).
 
 #include <QDateTime>
 #include <QGroupBox>
@@ -18,38 +18,39 @@ class QTimer;
 class TCustomMetaSource;
 class TDialogCustomMetadata;
 class TMetaUpdater;
-class TMprisWatcher;
-class TX11WindowFinder;
+class TTitleService;
 
 class TMetaDataGroup : public QGroupBox {
   Q_OBJECT
+  // First: the references below are bound to the service.
+  std::unique_ptr<TTitleService> FOwnTitles;
+  TTitleService* FTitles;
+
  public:
-  explicit TMetaDataGroup(QWidget* parent = nullptr);
+  // Shows and edits `titles` (the broadcast core's); without one the group
+  // keeps a service of its own.
+  explicit TMetaDataGroup(TTitleService* titles = nullptr, QWidget* parent = nullptr);
   ~TMetaDataGroup() override;
 
-  // The connection and General page values for an update (the group adds the
-  // title). Filled in by the main window; without it nothing is ever sent.
-  std::function<TMetaUpdateSnapshot()> ReadConnection;
-  // What the internal player plays, when it has a stream with tags.
-  std::function<std::optional<TArtistTitle>()> InternalPlayerTags;
-  std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+  // The service's inputs (see TTitleService).
+  std::function<TMetaUpdateSnapshot()>& ReadConnection;
+  std::function<std::optional<TArtistTitle>()>& InternalPlayerTags;
+  std::function<QDateTime()>& Now;
 
   TMetaSource Source() const;
   void SetSource(TMetaSource source);
 
   QString GetMetaInfo();
-  // Sends EditMetaData's text unless an update is still running (then the
-  // request is dropped); nothing goes out off air or in offline mode.
   void SendMeta();
-  // The stop: a running update is asked to end and waited for.
   void TerminateUpdate();
 
   void Timer1Timer();
   void Button1Click();
   void Button2Click() { SendMeta(); }
 
-  TCustomMetaSource* CustomSource() const { return FCustom; }
-  TMetaUpdater* Updater() const { return FUpdater.get(); }
+  TTitleService* Titles() const { return FTitles; }
+  TCustomMetaSource* CustomSource() const;
+  TMetaUpdater* Updater() const;
 
   QGroupBox* SelectMetaSourceBox;    // "ソース"
   QButtonGroup* SelectMetaSource;    // ids 0..5
@@ -57,13 +58,6 @@ class TMetaDataGroup : public QGroupBox {
   QPushButton* ButtonSendMetaAuto;   // "自動", a toggle
   QPushButton* Button2;              // "手動更新"
   QPushButton* Button1;              // "..."
-  QTimer* Timer1;                    // 1000 ms, started when start-up has finished
+  QTimer* Timer1;                    // the service's refresh tick
   TDialogCustomMetadata* DialogCustomMetadata;
-
- private:
-  std::unique_ptr<TMetaUpdater> FUpdater;
-  std::unique_ptr<TX11WindowFinder> FWindows;
-  TMprisWatcher* FMpris;
-  TCustomMetaSource* FCustom;
-  TMetaInfoComposer FComposer;
 };

@@ -3,6 +3,8 @@
 // where a listener receives MP3 of the chosen profile carrying the tone.
 #include <gtest/gtest.h>
 
+#include "support/event_pump.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -72,6 +74,8 @@ TEST(ACMOnAir, LiveSoundReachesIcecastAsMp3OfTheChosenProfile) {
   s->ListACM->setCurrentItem(found.front());
 
   form->BitStartClick();
+
+  testenv::PumpUntil([&] { return !form->OnAir->Starting(); }, 15000);
   ASSERT_TRUE(form->OnAir->Connected()) << (dialogs->Messages + dialogs->Errors + dialogs->Questions)
                                                .join("; ")
                                                .toStdString()

@@ -2,6 +2,8 @@
 // settings written, and everything read back at the next start.
 #include <gtest/gtest.h>
 
+#include "support/event_pump.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -151,6 +153,7 @@ TEST_F(Form1CloseTest, ClosingOnAir) {
   form->FormGeneral->PropGrid1->SetValue("Mount", "live");
   form->show();
   form->BitStartClick();
+  testenv::PumpUntil([&] { return !form->OnAir->Starting(); }, 15000);
   ASSERT_TRUE(form->OnAir->Connected()) << dialogs->Errors.join("; ").toStdString();
 
   // "No" to the first question, then "Yes" and "No": both keep everything running.
@@ -185,6 +188,7 @@ TEST_F(Form1CloseTest, ConfirmedCloseAsksNothing) {
   form->FormGeneral->SpinPort->setValue(server.Port());
   form->FormGeneral->PropGrid1->SetValue("Mount", "live");
   form->BitStartClick();
+  testenv::PumpUntil([&] { return !form->OnAir->Starting(); }, 15000);
   ASSERT_TRUE(form->OnAir->Connected());
   form->CloseConfirmed();  // what SIGTERM and SIGINT do
   EXPECT_TRUE(dialogs->Questions.isEmpty());

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/event_pump.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,7 +32,7 @@
 #include "app/startup_listener.h"
 #include "app/ui/floating_page.h"
 #include "app/ui/loading_window.h"
-#include "app/ui/status_timers.h"
+#include "app/status_timers.h"
 #include "audio/sound_pad_keys.h"
 #include "on_air_fixture.h"
 #include "support/raw_listener.h"
@@ -240,6 +242,8 @@ TEST_F(Form1Test, OnAirLocksTheSettingsAndStopRestoresThem) {
   g->PropGrid1->SetValue("Title", "ひるの放送");
 
   form->BitStartClick();
+
+  testenv::PumpUntil([&] { return !form->OnAir->Starting(); }, 15000);
   ASSERT_TRUE(form->OnAir->Connected()) << dialogs->Errors.join("; ").toStdString();
   EXPECT_EQ(g->PropGrid1->Value("Mount"), "/live");  // written back
   EXPECT_FALSE(form->BitStart->isEnabled());
@@ -279,6 +283,7 @@ TEST_F(Form1Test, LostServerGoesThroughTheErrorHandlerOnce) {
   form->FormGeneral->SpinPort->setValue(server.Port());
   form->FormGeneral->PropGrid1->SetValue("Mount", "/live");
   form->BitStartClick();
+  testenv::PumpUntil([&] { return !form->OnAir->Starting(); }, 15000);
   ASSERT_TRUE(form->OnAir->Connected());
   server.Stop();  // the server goes away
   ASSERT_TRUE(PumpUntil([&] { return form->BitStart->isEnabled(); }));

@@ -4,6 +4,8 @@
 // status page shows the title of a UTF-8 broadcast as text.
 #include <gtest/gtest.h>
 
+#include "support/event_pump.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -61,6 +63,7 @@ class MetaTitleIcecast : public ::testing::Test {
     form->FormGeneral->PropGrid2->SetValue("Charset", charset);
     form->FormGeneral->PropGrid1->SetValue("Mount", mount);
     form->BitStartClick();
+    testenv::PumpUntil([&] { return !form->OnAir->Starting(); }, 15000);
     ASSERT_TRUE(form->OnAir->Connected()) << dialogs->Errors.join('\n').toStdString();
     ASSERT_TRUE(PumpUntil([&] { return icecast.SourceStatus(mount).has_value(); }));
   }

@@ -14,7 +14,9 @@
 #include "app/dialog_service.h"
 #include "app/encoder_seam.h"
 #include "app/message_table.h"
+#include "app/on_air_control.h"
 #include "app/on_air_view.h"
+#include "encode/encoded_data_relay.h"
 #include "encode/encoder_setup.h"
 #include "support/event_pump.h"
 #include "support/test_env.h"
@@ -36,14 +38,14 @@ inline QString Msg(const char* key) { return Messages().Text(key); }
 
 class FakeView : public TOnAirView {
  public:
-  TProgramSnapshot Program;
+  TProgramInfo Program;
   QStringList WrittenMounts;
   bool OnAir = false;
   int IdleCount = 0;
   bool Enabled = true;
   QString Status;
 
-  TProgramSnapshot ReadProgram() override { return Program; }
+  TProgramInfo ReadProgram() override { return Program; }
   void WriteMount(const QString& mount) override {
     WrittenMounts << mount;
     Program.Mount = mount;
@@ -82,13 +84,17 @@ class ScriptedDialogs : public TDialogService {
   void ShowErrorDialog(const QString& text) override { Errors << text; }
 };
 
-// An encoder seam announcing a chosen format, with a real save file.
+// An encoder seam announcing a chosen format, with a real save file written
+// the way the encoding engine writes it: through the encoded-data relay,
+// which saves each block on the producer's thread and then posts it.
 class TestSeam : public TEncoderSeam {
  public:
+  explicit TestSeam(TSinkPort* port = nullptr) : FPort(port) {}
   TStreamFormat Format{"audio/mpeg", "44100", "128", "2"};
   bool Ogg = false;
   QString SavePath;  // empty: no save file
   int Starts = 0, Stops = 0, Closes = 0;
+  TEncodedDataRelay Relay;  // what an encoder's output goes through
 
   bool Setup(const TBroadcastTarget& target, TStreamFormat* out, QString* mount) override {
     *out = Format;
@@ -96,20 +102,40 @@ class TestSeam : public TEncoderSeam {
     if (!SavePath.isEmpty()) {
       FLog = std::make_unique<QFile>(SavePath);
       if (!FLog->open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+      Relay.SetSaveFile(FLog.get());
     }
+    Relay.SetPort(FPort);
     return true;
   }
   bool Start() override {
     ++Starts;
     return true;
   }
-  void Stop() override { ++Stops; }
+  void Stop() override {
+    ++Stops;
+    Relay.SetPort(nullptr);
+  }
   void CloseSaveFiles() override {
     ++Closes;
+    Relay.SetSaveFile(nullptr);
     FLog.reset();
   }
-  QIODevice* Mp3Log() override { return FLog.get(); }
 
  private:
+  TSinkPort* FPort;
   std::unique_ptr<QFile> FLog;
 };
+
+// Begins a start and waits until it has ended one way or the other: true
+// when on air. A start refused by its checks returns false at once.
+inline bool StartAndWait(TOnAirControl& control, int timeoutMs = 15000) {
+  if (!control.StartBroadcast()) return false;
+  bool finished = false, onAir = false;
+  const auto link = QObject::connect(&control, &TOnAirControl::StartFinished, [&](bool ok) {
+    finished = true;
+    onAir = ok;
+  });
+  PumpUntil([&] { return finished || !control.Starting(); }, timeoutMs);
+  QObject::disconnect(link);
+  return finished ? onAir : control.Connected();
+}

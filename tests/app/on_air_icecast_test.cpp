@@ -44,11 +44,11 @@ class OnAirIcecast : public ::testing::Test {
   void SetUp() override {
     testenv::WidgetApp();
     ASSERT_TRUE(dir.isValid());
-    auto s = std::make_unique<TestSeam>();
+    auto s = std::make_unique<TestSeam>(&sink);
     s->SavePath = dir.filePath("save.mp3");
     seam = s.get();
     control.SetEncoderSeam(std::move(s));
-    TProgramSnapshot& p = view.Program;
+    TProgramInfo& p = view.Program;
     p.Title = "テスト放送";
     p.Genre = "トーク";
     p.Explain = "夜のおしゃべり";
@@ -71,9 +71,13 @@ class OnAirIcecast : public ::testing::Test {
     return true;
   }
 
-  // Posts `count` consecutive pieces of the MP3 stream from `offset`.
+  // Hands `count` consecutive pieces of the MP3 stream from `offset` to the
+  // encoder output path (save file, then the sink).
   int PostPieces(int offset, int count, int piece = 4000) {
-    for (int i = 0; i < count; ++i, offset += piece) sink.Post(SinkMessage::EncodedData, Mp3Stream().mid(offset, piece));
+    for (int i = 0; i < count; ++i, offset += piece) {
+      const QByteArray block = Mp3Stream().mid(offset, piece);
+      seam->Relay.EncodeProc(block.constData(), static_cast<int32_t>(block.size()));
+    }
     return offset;
   }
 
@@ -92,7 +96,7 @@ class OnAirIcecast : public ::testing::Test {
 TEST_F(OnAirIcecast, IcecastStartDeliversToListenersAndAnnouncesTheProgramme) {
   ASSERT_FALSE(Mp3Stream().isEmpty());
   ASSERT_TRUE(StartServer());
-  ASSERT_TRUE(control.StartBroadcast()) << dialogs.Errors.join("; ").toStdString();
+  ASSERT_TRUE(StartAndWait(control)) << dialogs.Errors.join("; ").toStdString();
   int offset = PostPieces(0, 8);
   PumpUntil([&] { return server.WaitForSource("/live", 100); }, 10000);
   const auto status = server.SourceStatus("/live");
@@ -121,7 +125,7 @@ TEST_F(OnAirIcecast, ShoutcastStartUsesPortPlusOne) {
   ASSERT_TRUE(StartServer());
   view.Program.Type = 1;
   view.Program.Mount.clear();
-  ASSERT_TRUE(control.StartBroadcast()) << dialogs.Errors.join("; ").toStdString();
+  ASSERT_TRUE(StartAndWait(control)) << dialogs.Errors.join("; ").toStdString();
   PostPieces(0, 8);
   PumpUntil([&] { return server.WaitForSource(server.ShoutcastMount, 100); }, 10000);
   const auto status = server.SourceStatus(server.ShoutcastMount);
@@ -151,7 +155,7 @@ TEST_F(OnAirIcecast, WrongPasswordEndsOnceAndSavesEveryPostedByte) {
 
 TEST_F(OnAirIcecast, ServerStoppedMidStreamEndsOnceAndSavesEveryPostedByte) {
   ASSERT_TRUE(StartServer());
-  ASSERT_TRUE(control.StartBroadcast());
+  ASSERT_TRUE(StartAndWait(control));
   int offset = PostPieces(0, 5);
   PumpUntil([&] { return server.WaitForSource("/live", 100); }, 10000);
   server.Stop();
@@ -175,19 +179,15 @@ TEST_F(OnAirIcecast, ServerStoppedMidStreamEndsOnceAndSavesEveryPostedByte) {
 
 TEST_F(OnAirIcecast, RefusedConnectionEndsOnceAndClosesTheSaveFile) {
   view.Program.Port = testenv::FreeLoopbackPort();
-  int offset = 0;
-  try {
-    control.StartBroadcast();
-    FAIL() << "a refused connection must raise";
-  } catch (const ESocketError& e) {
-    // Blocks an encoder posted before the error reached the handler are saved.
-    offset = PostPieces(0, 3);
-    control.HandleError(std::current_exception());
-  }
+  // The start goes ahead; the refusal comes back from the connection's thread.
+  ASSERT_TRUE(control.StartBroadcast());
+  // Blocks an encoder posted before the error reached the handler are saved.
+  const int offset = PostPieces(0, 3);
   EXPECT_TRUE(view.OnAir);  // until the posted stop runs
   ASSERT_TRUE(PumpUntil([&] { return !view.OnAir; }));
   EXPECT_TRUE(Ended());
   EXPECT_EQ(dialogs.Errors.size(), 1);
+  EXPECT_TRUE(dialogs.Errors.value(0).startsWith("Socket Error")) << dialogs.Errors.value(0).toStdString();
   EXPECT_EQ(ReadFile(seam->SavePath), Mp3Stream().left(offset));
   EXPECT_EQ(seam->Closes, 1);
   EXPECT_EQ(seam->Starts, 0);
@@ -197,7 +197,7 @@ TEST_F(OnAirIcecast, SecondStartIsRefusedAndKeepsTheBroadcast) {
   RawListener raw;
   ASSERT_TRUE(raw.Start());
   view.Program.Port = raw.Port();
-  ASSERT_TRUE(control.StartBroadcast());
+  ASSERT_TRUE(StartAndWait(control));
   try {
     control.StartBroadcast();
     FAIL() << "a second start must raise";
@@ -225,7 +225,7 @@ TEST_F(OnAirIcecast, ErrorsOutsideABroadcastStopNothing) {
   RawListener raw;
   ASSERT_TRUE(raw.Start());
   view.Program.Port = raw.Port();
-  ASSERT_TRUE(control.StartBroadcast());
+  ASSERT_TRUE(StartAndWait(control));
   control.PostFinalBroadcast();
   control.BitFinalClick();
   PumpFor(50);
@@ -238,12 +238,10 @@ TEST_F(OnAirIcecast, ConnectWaitIsBounded) {
   ASSERT_TRUE(stalled.Start(false, RawListener::TMode::NeverAccept));
   view.Program.Port = stalled.Port();
   control.Connection()->ConnectTimeoutMs = 1000;
-  try {
-    control.StartBroadcast();
-    FAIL() << "a server that never answers must raise";
-  } catch (const ESocketError& e) {
-    EXPECT_TRUE(e.Text().contains("did not answer within 1 seconds")) << e.Text().toStdString();
-  }
+  ASSERT_TRUE(control.StartBroadcast());
+  ASSERT_TRUE(PumpUntil([&] { return !dialogs.Errors.isEmpty(); }, 5000)) << "a server that never answers must fail the start";
+  EXPECT_TRUE(dialogs.Errors.value(0).contains("did not answer within 1 seconds")) << dialogs.Errors.value(0).toStdString();
+  ASSERT_TRUE(PumpUntil([&] { return !view.OnAir; }));
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST_P(SourceHandshake, BytesOnTheWire) {
   control.SetEncoderSeam(std::move(seam));
   control.MountCandidate = c.words;
 
-  TProgramSnapshot& p = view.Program;
+  TProgramInfo& p = view.Program;
   p.Title = QString::fromUtf8(c.title);
   p.Genre = "Talk";
   p.Explain = "Weekday talk";

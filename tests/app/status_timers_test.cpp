@@ -1,4 +1,4 @@
-#include "app/ui/status_timers.h"
+#include "app/status_timers.h"
 
 #include <gtest/gtest.h>
 
@@ -78,11 +78,12 @@ TEST(StatusTimers, ListeningAddressFollowsTheGeneralPage) {
 
 TEST(StatusTimers, ThroughputTickShowsTheSecondsBytes) {
   Window w;
-  w.form.OnAir->Connection()->SendSize = 131072;
+  w.timers.Meter.AddSent(131072);
   w.timers.Timer3Timer();
   EXPECT_EQ(w.form.LabelSpeed->text(), QStringLiteral("1024.000 kbps"));
   EXPECT_EQ(w.form.LabelStatus->text(), QStringLiteral("Total of 0.1250 MB sent"));
-  EXPECT_EQ(w.form.OnAir->Connection()->SendSize, 0);
+  w.timers.Timer3Timer();  // the second's count was taken: nothing new
+  EXPECT_EQ(w.form.LabelSpeed->text(), QStringLiteral("0.000 kbps"));
 }
 
 TEST(StatusTimers, ScheduledStartAndEndOnTheirTicksAndNoReconnectAfterTheEnd) {
@@ -103,13 +104,13 @@ TEST(StatusTimers, ScheduledStartAndEndOnTheirTicksAndNoReconnectAfterTheEnd) {
     EXPECT_FALSE(w.form.OnAir->Connected()) << "tick " << s;
   }
   w.timers.Timer5Timer();  // 20:00:05
-  EXPECT_TRUE(w.form.OnAir->Connected());
+  EXPECT_TRUE(PumpUntil([&] { return w.form.OnAir->Connected(); }));
   EXPECT_TRUE(w.timers.Timer3->isActive());
   w.clock.now = w.clock.now.addSecs(3);  // 20:00:08
   w.timers.Timer5Timer();
   EXPECT_FALSE(w.form.OnAir->Connected());
   EXPECT_TRUE(w.form.OnAir->ManualDisconnect);
-  EXPECT_FALSE(w.timers.DialogReconnect->Counting()) << "a scheduled end never reconnects";
+  EXPECT_FALSE(w.form.DialogReconnect->Counting()) << "a scheduled end never reconnects";
   EXPECT_FALSE(w.timers.Timer3->isActive());
   EXPECT_EQ(w.form.LabelStatus->text(), QStringLiteral("Status"));
   const auto handshake = server.WaitForRequest(1000);
@@ -124,29 +125,31 @@ TEST(StatusTimers, ServerThatStopsReadingEndsTheBroadcastAndTheCountdownStarts) 
   w.Server(QStringLiteral("127.0.0.1"), server.Port(), 0, QStringLiteral("/live"));
   w.schedule.CheckReconnect->setChecked(true);
   w.schedule.SpinReconnect->setValue(5);
-  ASSERT_TRUE(w.form.OnAir->StartBroadcast());
-  // Feed until the system's buffers are full and the data stays with the socket.
-  const QByteArray block(16384, '\x55');
-  for (int i = 0; i < 2000 && w.form.OnAir->Connection()->PendingBytes() == 0; ++i) {
-    w.form.OnAir->DeliverEncoded(block);
-    QCoreApplication::processEvents();
-  }
+  ASSERT_TRUE(StartAndWait(*w.form.OnAir));
+  // Feed until the system's buffers are full and the data stays with the
+  // connection (still waiting a moment later).
+  const QByteArray block(4096, '\x55');
+  const auto stuck = [&] {
+    if (w.form.OnAir->Connection()->PendingBytes() == 0) return false;
+    PumpFor(50);
+    return w.form.OnAir->Connection()->PendingBytes() > 0;
+  };
+  for (int i = 0; i < 4000 && !stuck(); ++i) w.form.OnAir->DeliverEncoded(block);
   ASSERT_GT(w.form.OnAir->Connection()->PendingBytes(), 0);
-  w.form.OnAir->DeliverEncoded(block);
   w.timers.Timer3Timer();
   EXPECT_TRUE(w.form.OnAir->Connected()) << "a full buffer alone is no failure";
   w.clock.tick += 10000;
   w.timers.Timer3Timer();
   ASSERT_TRUE(testenv::PumpUntil([&] { return !w.form.OnAir->Connected(); }));
-  ASSERT_TRUE(testenv::PumpUntil([&] { return w.timers.DialogReconnect->Counting(); }));
+  ASSERT_TRUE(testenv::PumpUntil([&] { return w.form.DialogReconnect->Counting(); }));
   EXPECT_TRUE(w.form.LabelStatus->text().startsWith(QStringLiteral("切断されました (Socket Error: ")))
       << w.form.LabelStatus->text().toStdString();
   EXPECT_TRUE(w.form.LabelStatus->text().endsWith(QStringLiteral("あと 5 秒で再接続")))
       << w.form.LabelStatus->text().toStdString();
-  w.timers.DialogReconnect->Timer1Timer();
+  w.form.DialogReconnect->Timer1Timer();
   EXPECT_TRUE(w.form.LabelStatus->text().endsWith(QStringLiteral("あと 4 秒で再接続")));
-  w.timers.DialogReconnect->ButtonCancelClick();
-  EXPECT_FALSE(w.timers.DialogReconnect->Counting());
+  w.form.DialogReconnect->ButtonCancelClick();
+  EXPECT_FALSE(w.form.DialogReconnect->Counting());
 }
 
 TEST(StatusTimers, ScheduledStartWhileOnAirIsShownAndTheBroadcastGoesOn) {
@@ -157,7 +160,7 @@ TEST(StatusTimers, ScheduledStartWhileOnAirIsShownAndTheBroadcastGoesOn) {
   w.schedule.CheckReconnect->setChecked(true);
   w.schedule.SpinReconnect->setValue(5);
   w.form.FormAdvance->GroupMeta->ButtonSendMetaAuto->setChecked(false);  // no title connection
-  ASSERT_TRUE(w.form.OnAir->StartBroadcast());
+  ASSERT_TRUE(StartAndWait(*w.form.OnAir));
   w.schedule.CheckAutoStart->setChecked(true);
   w.schedule.AutoStartDatePicker->setDate(w.clock.now.date());
   w.schedule.AutoStartTimePicker->setTime(QTime(20, 0, 1));
@@ -168,6 +171,6 @@ TEST(StatusTimers, ScheduledStartWhileOnAirIsShownAndTheBroadcastGoesOn) {
   EXPECT_EQ(w.dialogs->Errors, QStringList{Msg("MSG_ALREADY_START")});
   QCoreApplication::processEvents();
   EXPECT_TRUE(w.form.OnAir->Connected());
-  EXPECT_FALSE(w.timers.DialogReconnect->Counting());
+  EXPECT_FALSE(w.form.DialogReconnect->Counting());
   EXPECT_EQ(server.Connections(), 1) << "the due start opened no second connection";
 }

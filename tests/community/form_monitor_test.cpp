@@ -139,6 +139,14 @@ TEST(FormMonitor, GraphFollowsTheWindowAndSaves) {
   }
 }
 
+TEST(FormMonitor, PageWithItsOwnMonitor) {
+  testenv::WidgetApp();
+  TFormMonitor page;  // as the window creates it before the core hands it a monitor
+  page.Monitor().Handle({1, 3});
+  EXPECT_EQ(page.LabelListener->text(), QStringLiteral("3"));
+  EXPECT_EQ(page.windowTitle(), QStringLiteral("モニタリング"));
+}
+
 TEST(FormMonitor, CountAxisTops) {
   struct Case {
     qint32 largest, top;

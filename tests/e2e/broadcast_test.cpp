@@ -3,6 +3,8 @@
 // 2, where a listener hears it; the saved files hold what was broadcast.
 #include <gtest/gtest.h>
 
+#include "support/event_pump.h"
+
 #include "e2e_support.h"
 
 #include <QApplication>
@@ -145,6 +147,7 @@ TEST_F(Broadcasting, EachEncoderIsHeardByAListenerAndSavedWhole) {
     window->FormGeneral->PropGrid1->SetValue("Mount", mount);
     c.choose(*window->FormStream);
     window->BitStartClick();
+    testenv::PumpUntil([&] { return !window->OnAir->Starting(); }, 15000);
     ASSERT_TRUE(window->OnAir->Connected()) << dialogs->shown.join('\n').toStdString();
     // An Ogg stream goes to the mount with ".ogg".
     const QString sentTo = window->FormGeneral->PropGrid1->Value("Mount");
@@ -153,7 +156,9 @@ TEST_F(Broadcasting, EachEncoderIsHeardByAListenerAndSavedWhole) {
     const QByteArray heard = Listen(icecast.Port(), sentTo, c.kbps * 1000 / 8 * 3);
     window->BitFinalClick();
     ASSERT_FALSE(window->OnAir->Connected());
-    const uint64_t produced = window->Encoder->Pipe().OutputBytes();
+    // The encoder ends in the background, and its last frames reach the file then.
+    ASSERT_TRUE(PumpUntil([&] { return !window->Encoder->Stopping(); }, 15000));
+    const uint64_t produced = window->Encoder->LastOutputBytes();
 
     const QString heardPath = SaveTo(listened, QString("%1%2").arg(c.name, c.ext), FromFirstFrame(heard, c.codec));
     const auto info = audioprobe::Probe(heardPath);
@@ -187,6 +192,7 @@ TEST_F(Broadcasting, BytesEncodedAfterTheServerWentAwayAreStillSaved) {
   window->FormStream->EncodeChannel->setCurrentIndex(1);
   window->FormStream->EncodeBrate->setCurrentText("128");
   window->BitStartClick();
+  testenv::PumpUntil([&] { return !window->OnAir->Starting(); }, 15000);
   ASSERT_TRUE(window->OnAir->Connected()) << dialogs->shown.join('\n').toStdString();
   ASSERT_TRUE(PumpUntil([&] { return window->Encoder->Pipe().OutputBytes() > 20000; }, 8000));
 
@@ -194,9 +200,10 @@ TEST_F(Broadcasting, BytesEncodedAfterTheServerWentAwayAreStillSaved) {
   // The lost server ends the broadcast through the error path.
   ASSERT_TRUE(PumpUntil([&] { return !window->OnAir->Connected(); }, 15000));
   PumpUntil([] { return false; }, 300);
+  ASSERT_TRUE(PumpUntil([&] { return !window->Encoder->Stopping(); }, 15000));
   const QString encoded = SavedFile(".mp3");
   ASSERT_FALSE(encoded.isEmpty());
-  const uint64_t produced = window->Encoder->Pipe().OutputBytes();
+  const uint64_t produced = window->Encoder->LastOutputBytes();
   EXPECT_GT(produced, 20000u);
   EXPECT_EQ(static_cast<uint64_t>(QFileInfo(encoded).size()), produced);
   EXPECT_EQ(audioprobe::Probe(encoded).value("codec_name"), "mp3");
@@ -226,7 +233,7 @@ TEST_F(Broadcasting, HeAacAndAMissingEncoderNeverGoOnAirSilently) {
   window->FormGeneral->PropGrid1->SetValue("Mount", "/nolame");
   window->FormStream->EncType1->setChecked(true);
   window->BitStartClick();
-  PumpUntil([&] { return !window->OnAir->Connected(); }, 5000);
+  PumpUntil([&] { return !window->OnAir->Starting() && !window->OnAir->Active(); }, 5000);
   EXPECT_FALSE(window->OnAir->Connected());
   EXPECT_TRUE(dialogs->shown.join('\n').contains("エンコーダを起動できません")) << dialogs->shown.join('\n').toStdString();
 }

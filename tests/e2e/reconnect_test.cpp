@@ -3,6 +3,8 @@
 // in the middle of the broadcast and started again on the same ports, and a
 // listener that must hear the tone again once the program is back on air.
 #include <gtest/gtest.h>
+
+#include "support/event_pump.h"
 #include <unistd.h>
 
 #include <QCheckBox>
@@ -21,7 +23,7 @@
 #include "app/on_air_control.h"
 #include "app/ui/dialog_reconnect.h"
 #include "app/ui/form1.h"
-#include "app/ui/status_timers.h"
+#include "app/status_timers.h"
 #include "audio/audio_system.h"
 #include "e2e_support.h"
 #include "encode/ui/form_stream.h"
@@ -113,12 +115,10 @@ class Reconnecting : public ::testing::Test {
     QObject::connect(onAir, &TOnAirControl::BroadcastStopping, [this](bool manual) {
       if (!manual) ++unintendedEnds;
     });
-    // Every count the dialog shows, in order (the status line's hook stays).
-    TDialogReconnect* dialog = countdown();
-    dialog->CountShown = [this, shown = dialog->CountShown](int left) {
-      counts << left;
-      if (shown) shown(left);
-    };
+    // Every count the countdown shows, in order.
+    const auto record = [this](int left) { counts << left; };
+    QObject::connect(window->StatusTimers, &TStatusTimers::ReconnectBegun, record);
+    QObject::connect(window->StatusTimers, &TStatusTimers::ReconnectCountShown, record);
   }
   void TearDown() override {
     if (!window) return;
@@ -129,7 +129,7 @@ class Reconnecting : public ::testing::Test {
   }
 
   TScheduleGroup* schedule() const { return window->FormAdvance->GroupSchedule; }
-  TDialogReconnect* countdown() const { return window->StatusTimers->DialogReconnect; }
+  TDialogReconnect* countdown() const { return window->DialogReconnect; }
 
   // On air with our stream on the server (not some other source on the mount).
   bool OurStreamOnServer() const {
@@ -138,6 +138,7 @@ class Reconnecting : public ::testing::Test {
   }
   void GoOnAir() {
     window->BitStartClick();
+    testenv::PumpUntil([&] { return !window->OnAir->Starting(); }, 15000);
     ASSERT_TRUE(window->OnAir->Connected()) << dialogs->shown.join('\n').toStdString();
     ASSERT_TRUE(PumpUntil([&] { return OurStreamOnServer(); }, 5000)) << icecast.ErrorLog().toStdString();
   }

@@ -11,9 +11,9 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include "general/preset_store.h"
 #include "platform/service_hosts.h"
 #include "support/widget_app.h"
-#include "ui/preset_store.h"
 #include "ui/prop_grid.h"
 #include "ui/radio_group.h"
 

@@ -1,4 +1,4 @@
-// The genre and preset dialogs and the master volume conversions.
+// The genre and preset dialogs.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,7 +12,6 @@
 #include "support/widget_app.h"
 #include "ui/form_genre.h"
 #include "ui/form_preset.h"
-#include "ui/master_volume.h"
 
 namespace {
 
@@ -62,20 +61,6 @@ TEST_F(DialogTest, PresetDialogNeedsAName) {
   EXPECT_EQ(complaints, 1);
   EXPECT_EQ(dialog.PresetName(), QStringLiteral("朝の部"));
   EXPECT_EQ(dialog.Flags(), (TPresetFlags{false, true, true, true, true, false}));
-}
-
-TEST(MasterVolume, TextAndPosition) {
-  struct Case {
-    int position;
-    const char* text;
-  } shown[] = {{0, "0"}, {-600, "6"}, {-650, "6.5"}, {1, "-0.01"}, {9000, "-90"}, {-3000, "30"}};
-  for (const Case& c : shown) EXPECT_EQ(master_volume::TextForPosition(c.position), c.text) << c.position;
-
-  struct Typed {
-    const char* text;
-    int position;
-  } typed[] = {{"6", -600}, {" -12.5 ", 1250}, {"abc", 0}, {"", 0}, {"100", -3000}, {"-200", 9000}, {"0.005", 0}};
-  for (const Typed& t : typed) EXPECT_EQ(master_volume::PositionForText(t.text), t.position) << t.text;
 }
 
 }  // namespace

@@ -3,17 +3,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
-TDialogReconnect::TDialogReconnect(QWidget* parent) : QDialog(parent) {
+#include "app/status_timers.h"
+
+TDialogReconnect::TDialogReconnect(TStatusTimers& timers, QWidget* parent) : QDialog(parent), FTimers(timers) {
   setWindowTitle(QStringLiteral("再接続"));
   Label1 = new QLabel(QStringLiteral("あと"), this);
   Label2 = new QLabel(QStringLiteral("0"), this);
   Label3 = new QLabel(QStringLiteral("秒"), this);
   ButtonCancel = new QPushButton(QStringLiteral("キャンセル"), this);
-  Timer1 = new QTimer(this);
-  Timer1->setInterval(1000);
 
   auto* count = new QHBoxLayout;
   count->addStretch();
@@ -25,37 +24,22 @@ TDialogReconnect::TDialogReconnect(QWidget* parent) : QDialog(parent) {
   layout->addLayout(count);
   layout->addWidget(ButtonCancel, 0, Qt::AlignHCenter);
 
-  connect(Timer1, &QTimer::timeout, this, &TDialogReconnect::Timer1Timer);
   connect(ButtonCancel, &QPushButton::clicked, this, &TDialogReconnect::ButtonCancelClick);
+  connect(&FTimers, &TStatusTimers::ReconnectBegun, this, [this](int seconds) {
+    Label2->setText(QString::number(seconds));
+    show();
+  });
+  connect(&FTimers, &TStatusTimers::ReconnectCountShown, this,
+          [this](int seconds) { Label2->setText(QString::number(seconds)); });
+  connect(&FTimers, &TStatusTimers::ReconnectEnded, this, &QWidget::hide);
 }
 
-void TDialogReconnect::Begin(int seconds) {
-  FCountdown.Begin(seconds);
-  Label2->setText(QString::number(seconds));
-  if (CountShown) CountShown(seconds);
-  show();
-  Timer1->start();
-}
-
-void TDialogReconnect::Timer1Timer() {
-  const TReconnectCountdown::TStep step = FCountdown.Tick();
-  if (step.action == TReconnectCountdown::TAction::Show) {
-    Label2->setText(QString::number(step.count));
-    if (CountShown) CountShown(step.count);
-    return;
-  }
-  Timer1->stop();
-  if (step.action != TReconnectCountdown::TAction::Start) return;
-  hide();
-  // A start that fails again comes back here through the stop with a new
-  // countdown, so the loop ends only with success or the cancel button.
-  if (StartBroadcast) StartBroadcast();
-}
-
+void TDialogReconnect::Timer1Timer() { FTimers.ReconnectTick(); }
 void TDialogReconnect::ButtonCancelClick() { reject(); }
+int TDialogReconnect::FCount() const { return FTimers.ReconnectCount(); }
+bool TDialogReconnect::Counting() const { return FTimers.ReconnectCounting(); }
 
 void TDialogReconnect::done(int result) {
-  Timer1->stop();
-  FCountdown.Cancel();
+  FTimers.CancelReconnect();
   QDialog::done(result);
 }

@@ -35,11 +35,18 @@
 #include "app/settings_store.h"
 #include "app/startup_listener.h"
 #include "platform/service_hosts.h"
-#include "ui/server_list.h"
+#include "general/server_list.h"
 #include "app/thread_syncs.h"
+#include "app/ui/dialog_reconnect.h"
 #include "app/ui/error_dialog.h"
 #include "app/ui/floating_page.h"
-#include "app/ui/status_timers.h"
+#include "app/status_timers.h"
+#include "app/broadcast_core.h"
+#include "ui/schedule_group.h"
+#include "ui/meta_data_group.h"
+#include <QDateEdit>
+#include <QTimeEdit>
+#include <QCheckBox>
 #include "audio/audio_system.h"
 #include "audio/live_mute_mirror.h"
 #include "audio/ui/dialog_controller.h"
@@ -48,6 +55,7 @@
 #include "encode/ui/acm_page.h"
 #include "encode/ui/dialog_acm_mp3.h"
 #include "app/ui/widget_dialog_service.h"
+#include "net/ui/dialog_offline.h"
 #include "ui/prop_grid.h"
 #include "ui/radio_group.h"
 
@@ -72,42 +80,63 @@ QIcon TrayImage(int index) {
 
 }  // namespace
 
+TForm1::TForm1(TBroadcastCore& core, std::unique_ptr<TDialogService> dialogs, QWidget* parent)
+    : QMainWindow(parent),
+      Core(core),
+      ProgramDir(core.ProgramDir),
+      Messages(core.Messages),
+      SinkState(core.SinkState),
+      OnAir(core.OnAir),
+      ThreadSyncs(core.ThreadSyncs),
+      StatusTimers(core.StatusTimers),
+      Audio(core.Audio),
+      LiveMute(core.LiveMute),
+      Encoder(core.Encoder),
+      ACM(core.ACM.get()),
+      SettingsWritable(core.SettingsWritable) {
+  Construct(std::move(dialogs));
+}
+
 TForm1::TForm1(const QString& programDir, std::unique_ptr<TDialogService> dialogs, QWidget* parent)
-    : QMainWindow(parent), ProgramDir(programDir) {
+    : QMainWindow(parent),
+      FOwnCore(std::make_unique<TBroadcastCore>(programDir)),
+      Core(*FOwnCore),
+      ProgramDir(Core.ProgramDir),
+      Messages(Core.Messages),
+      SinkState(Core.SinkState),
+      OnAir(Core.OnAir),
+      ThreadSyncs(Core.ThreadSyncs),
+      StatusTimers(Core.StatusTimers),
+      Audio(Core.Audio),
+      LiveMute(Core.LiveMute),
+      Encoder(Core.Encoder),
+      ACM(Core.ACM.get()),
+      SettingsWritable(Core.SettingsWritable) {
+  Construct(std::move(dialogs));
+}
+
+void TForm1::Construct(std::unique_ptr<TDialogService> dialogs) {
   setWindowTitle(QStringLiteral("ほしなぎキャスト"));
   ErrorDialog = new TErrorDialog(this);
-  Dialogs = dialogs ? std::move(dialogs) : std::make_unique<TWidgetDialogService>(this, ErrorDialog);
+  Core.SetDialogs(dialogs ? std::move(dialogs) : std::make_unique<TWidgetDialogService>(this, ErrorDialog));
 
-  Messages.LoadFromFile(QDir(ProgramDir).filePath(QStringLiteral("Messages.ini")));
   CreatePages();
   CreateControls();
   CreateMenus();
   CreateTray();
   CreateMeters();
-
-  OnAir = new TOnAirControl(this, Dialogs.get(), &Messages, this);
-  OnAir->LoadMountDictionary(QDir(ProgramDir).filePath(QStringLiteral("MountDictionary.ini")));
-  ThreadSyncs = new TThreadSyncs(&SinkState, OnAir, this);
-  CreateEncoder();
-  StatusTimers = new TStatusTimers(this);
-  StatusTimers->ConnectAdvancePage(FormAdvance);
-  StatusTimers->ConnectStreamPage(FormStream);
+  CreateReconnectDialog();
+  ConnectCore();
   StartAudio();
   ShowIdle();
 
   // Settings, the server list, presets and the update check.
-  SettingsWritable = TSettingsStore::ProbeWritable(ProgramDir);
   FormGeneral->Setup(ProgramDir, SettingsWritable, [this](const QString& key) { return Messages.Text(key); });
   FormGeneral->SetServerList(TServerList::Load(QDir(ProgramDir).filePath(QStringLiteral("Servers.ini"))));
   LoadSettings();
-  IdTCPDummyServer = new TStartupListener(TStartupListener::kPort, this);
-  KThdComp3 = new TUpdateChecker(this);
-  UpdateUrl = QUrl(QString::fromLatin1(hosts::kUpdateVersionUrl));
-  connect(KThdComp3, &TUpdateChecker::Found, this, &TForm1::UpdateCheckFound);
-  connect(KThdComp3, &TUpdateChecker::Failed, this, [this] { VerSameShow = false; });
-  VerSameShow = false;
-  if (IsBetaVersion(QString::fromLatin1(kProgramVersionText))) NotVerCheck = true;
-  if (!NotVerCheck) QTimer::singleShot(0, this, [this] { StartUpdateCheck(false); });
+  IdTCPDummyServer = Core.StartupListener;
+  connect(&Core, &TBroadcastCore::NewVersionFound, this, &TForm1::UpdateCheckFound);
+  if (!Core.NotVerCheck) QTimer::singleShot(0, this, [this] { StartUpdateCheck(false); });
   // The second phase comes first in the event loop, before anything queued
   // after construction; a window shown meanwhile (the usual case) also opens
   // the start-up listener then, and one never shown (unattended runs) starts all the same.
@@ -116,22 +145,27 @@ TForm1::TForm1(const QString& programDir, std::unique_ptr<TDialogService> dialog
 }
 
 TForm1::~TForm1() {
-  if (OnAir->Connected()) {
+  if (OnAir->Active()) {
     OnAir->ManualDisconnect = true;
     OnAir->FinalBroadcast();
   }
   Shutdown();
-  // The on-air control goes first: its stop still talks to this window.
-  delete OnAir;
-  OnAir = nullptr;
+  // The core's sources read this window's pages: give them back to the settings.
+  Core.RestoreStoredSources();
+  Core.SetDialogs(nullptr);
+  // The pages show parts of the core: they go before a core of this window's own.
+  qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+  FOwnCore.reset();
 }
+
+TDialogService& TForm1::Dialogs() const { return Core.Dialogs(); }
+
+void TForm1::CreateReconnectDialog() { DialogReconnect = new TDialogReconnect(*StatusTimers, this); }
 
 void TForm1::CreatePages() {
   FormGeneral = new TFormGeneral;
   // The audio side comes first: the Advance and Live effect pages work on it.
-  Audio = new TAudioSystem(this);
-  LiveMute = new TLiveMuteMirror(Audio->Controls(), this);
-  FormAdvance = new TFormAdvance(Audio->Controls(), *LiveMute);
+  FormAdvance = new TFormAdvance(Audio->Controls(), *LiveMute, Core.Titles);
   FormStream = new TFormStream;
   FormInternal = new TFormInternal;
   FormEffect = new TFormEffect(*Audio, *LiveMute, QDir(ProgramDir).filePath(QStringLiteral("Eq.ini")),
@@ -139,67 +173,61 @@ void TForm1::CreatePages() {
   FormSound = new TFormSound;
   FormGraph = new TFormGraph;
   FormMonitor = new TFormMonitor;
-  FormTool = new TFormTool;
+  FormTool = new TFormTool(*Audio, SettingsWritable, [this](const QString& key) { return Messages.Text(key); });
+  // The presets and "Eq.ini" are written as they change; the settings on request.
+  FormTool->SaveAll = [this] { SaveSettings(); };
+  FMeterBoard.ToolGauge = FormTool->MusicGauge1;
 }
 
-void TForm1::CreateEncoder() {
-  auto engine = std::make_unique<TEncoderEngine>(ProgramDir, ThreadSyncs, Dialogs.get(), &Messages,
-                                                 [this] { return FormStream->Choices(); });
-  Encoder = engine.get();
-  // The in-process engine adds itself to EnableEncode when its library loads.
-  TCurrentModes modes = Encoder->Detect();
-  CreateACM(&modes);
-  Encoder->EnableEncode = modes;
-  FormStream->ApplyDetection(modes);
-  // An encoder that ends on air is an error of the broadcast, handled on the
-  // main thread like any other (the broadcast ends, a reconnect may follow).
-  Encoder->SetEncoderEndedHandler([this](const QString& text) {
-    QMetaObject::invokeMethod(
-        this, [this, text] { ApplicationEvents1Exception(std::make_exception_ptr(EAppError(text))); },
-        Qt::QueuedConnection);
-  });
-  // The prefilter for rates below 44.1 kHz: the recording thread applies it
-  // as soon as its tag is set, so the coefficients come first.
-  Encoder->SetPrefilter([this](double cutoff) {
-    TIIRCascader& filter = Audio->SoundFilterIIR();
-    filter.SetTag(0);
-    if (cutoff <= 0) return;
-    filter.SetFilterType(TIIRFilterType::iftLPF);
-    filter.SetFc1(cutoff);
-    filter.Ready();
-    filter.SetTag(1);
-  });
-  SetMasterSignalSink(Encoder->MasterSink());
-  connect(this, &TForm1::ControlsEnabled, FormStream, &TFormStream::EnableControls);
-  SetEncoderSeam(std::move(engine));
-}
-
-void TForm1::CreateACM(TCurrentModes* modes) {
-  try {
-    ACM = std::make_unique<TACMEnc>(ProgramDir);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "tavirel: ACM encoder: %s\n", e.what());
-    ACM.reset();
-  }
-  if (ACM && !ACM->Loaded()) std::fprintf(stderr, "tavirel: ACM encoder: %s\n", qPrintable(ACM->LoadError()));
-  if (!TACMPage::Attach(FormStream, ACM.get(), &Encoder->Relay(), modes, 0)) return;
-
-  TInProcessEncoderHooks hooks;
-  hooks.Setup = [this](TStreamFormat* format, int* rate, QString* key) {
-    return TACMBroadcast::Setup(ACM.get(), FormStream->ListACM->currentRow(), format, rate, key);
+void TForm1::ConnectCore() {
+  // The broadcast reads this window's pages from now on.
+  Core.ProgramSource = [this] { return ReadProgram(); };
+  Core.StreamChoicesSource = [this] { return FormStream->Choices(); };
+  Core.ACMRowSource = [this] { return FormStream->ListACM->currentRow(); };
+  TScheduleGroup* schedule = FormAdvance->GroupSchedule;
+  StatusTimers->ScheduleSource = [schedule] {
+    TScheduleSettings s;
+    s.autoStart = schedule->CheckAutoStart->isChecked();
+    s.startDate = schedule->AutoStartDatePicker->date();
+    s.startTime = schedule->AutoStartTimePicker->time();
+    s.autoEnd = schedule->CheckAutoEnd->isChecked();
+    s.endDate = schedule->AutoEndDatePicker->date();
+    s.endTime = schedule->AutoEndTimePicker->time();
+    return s;
   };
-  hooks.Start = [this] {
-    if (TACMBroadcast::Start(ACM.get(), nullptr)) return true;
-    Dialogs->ShowBox(Msg("MSG_INVALID_QUERY"), Msg("MSG_ERROR"), TDialogService::TIcon::Error);
-    return false;
+  StatusTimers->ReconnectSource = [schedule] {
+    return TReconnectSettings{schedule->CheckReconnect->isChecked(), schedule->SpinReconnect->value()};
   };
-  // The engine has already taken the master signal away from the encoder.
-  hooks.Stop = [this] { TACMBroadcast::Stop(ACM.get(), nullptr); };
-  hooks.Input = ACM.get();
-  Encoder->SetInProcessEncoder(std::move(hooks));
+
+  FormStream->ApplyDetection(Core.EncoderModes);
+  TACMPage::Attach(FormStream, ACM, nullptr, nullptr, 0);
   connect(FormStream, &TFormStream::ACMChangeRequested, this, [this] {
     TDialogACMMP3 dialog(this);
     dialog.exec();
+  });
+  connect(this, &TForm1::ControlsEnabled, FormStream, &TFormStream::EnableControls);
+
+  connect(&Core, &TBroadcastCore::OnAirShown, this, &TForm1::ShowOnAir);
+  connect(&Core, &TBroadcastCore::IdleShown, this, &TForm1::ShowIdle);
+  connect(&Core, &TBroadcastCore::ControlsEnabled, this, &TForm1::EnableControls);
+  connect(&Core, &TBroadcastCore::MountWritten, this,
+          [this](const QString& mount) { FormGeneral->PropGrid1->SetValue(QStringLiteral("Mount"), mount); });
+  connect(StatusTimers, &TStatusTimers::StatusTextChanged, LabelStatus, &QLabel::setText);
+  connect(StatusTimers, &TStatusTimers::ThroughputShown, this, [this](const TThroughputMeter::TTick& tick) {
+    ProgressBar1->setValue(tick.progress1);
+    ProgressBar2->setValue(tick.progress2);
+    LabelSpeed->setText(tick.speedText);
+  });
+  connect(StatusTimers, &TStatusTimers::ListenAddressChanged, EditCast, &QLineEdit::setText);
+  connect(StatusTimers, &TStatusTimers::MeterQueueChanged, FormStream, &TFormStream::SetMeterQueue);
+  // Offline mode: the relay's window, closed before the relay goes.
+  connect(&Core, &TBroadcastCore::OfflineRelayOpened, this, [this](TOfflineRelay* relay) {
+    FDialogOffline = new TDialogOffline(*relay, this);
+    FDialogOffline->show();
+  });
+  connect(&Core, &TBroadcastCore::OfflineRelayClosing, this, [this] {
+    delete FDialogOffline;
+    FDialogOffline = nullptr;
   });
 }
 
@@ -362,25 +390,11 @@ void TForm1::SetTrayImage(int index) {
   TrayIcon1->setProperty("imageIndex", index);
 }
 
-void TForm1::SetEncoderSeam(std::unique_ptr<TEncoderSeam> seam) { OnAir->SetEncoderSeam(std::move(seam)); }
+TSinkPort* TForm1::Sink() const { return Core.ShutdownDone() ? nullptr : ThreadSyncs; }
 
-TSinkPort* TForm1::Sink() const { return FShutdownDone ? nullptr : ThreadSyncs; }
+void TForm1::BitStartClick() { Core.Start(); }
 
-void TForm1::BitStartClick() {
-  try {
-    OnAir->StartBroadcast();
-  } catch (...) {
-    ApplicationEvents1Exception(std::current_exception());
-  }
-}
-
-void TForm1::BitFinalClick() {
-  try {
-    OnAir->BitFinalClick();
-  } catch (...) {
-    ApplicationEvents1Exception(std::current_exception());
-  }
-}
+void TForm1::BitFinalClick() { Core.Stop(); }
 
 void TForm1::TrayIcon1DblClick() {
   if (isVisible()) {
@@ -397,10 +411,10 @@ void TForm1::SpeedReliefClick() {
   setpriority(PRIO_PROCESS, 0, SpeedRelief->isChecked() ? -10 : 0);
 }
 
-void TForm1::ApplicationEvents1Exception(std::exception_ptr error) { OnAir->HandleError(error); }
+void TForm1::ApplicationEvents1Exception(std::exception_ptr error) { Core.HandleError(error); }
 
-TProgramSnapshot TForm1::ReadProgram() {
-  TProgramSnapshot p;
+TProgramInfo TForm1::ReadProgram() const {
+  TProgramInfo p;
   TPropGrid* g1 = FormGeneral->PropGrid1;
   TPropGrid* g2 = FormGeneral->PropGrid2;
   p.Title = g1->Value(QStringLiteral("Title"));
@@ -422,8 +436,6 @@ TProgramSnapshot TForm1::ReadProgram() {
   return p;
 }
 
-void TForm1::WriteMount(const QString& mount) { FormGeneral->PropGrid1->SetValue(QStringLiteral("Mount"), mount); }
-
 void TForm1::ShowOnAir() {
   BitStart->setEnabled(false);
   BitFinal->setEnabled(true);
@@ -436,6 +448,7 @@ void TForm1::ShowIdle() {
   LabelStatus->setText(QStringLiteral("Status"));
   ProgressBar1->setValue(0);
   ProgressBar2->setValue(0);
+  LabelStatus->setText(StatusTimers->StatusText());
   BitStart->setEnabled(true);
   BitFinal->setEnabled(false);
   SetTrayImage(0);
@@ -460,31 +473,29 @@ void TForm1::EnableControls(bool e) {
   emit ControlsEnabled(e);
 }
 
-void TForm1::SetStatusText(const QString& text) { LabelStatus->setText(text); }
-
 void TForm1::closeEvent(QCloseEvent* event) {
   if (FShutdownDone) {
     event->accept();
     return;
   }
   if (FCloseConfirmed) {
-    if (OnAir->Connected()) {
+    if (OnAir->Active()) {
       OnAir->ManualDisconnect = true;
       BitFinalClick();
     }
   } else if (ConfirmClose) {
-    if (!Dialogs->AskYesNo(Msg("MSG_CONFIRM_EXIT"), Msg("MSG_CONFIRM"), TDialogService::TIcon::Question)) {
+    if (!Dialogs().AskYesNo(Msg("MSG_CONFIRM_EXIT"), Msg("MSG_CONFIRM"), TDialogService::TIcon::Question)) {
       event->ignore();
       return;
     }
-    if (OnAir->Connected()) {
-      if (!Dialogs->AskYesNo(Msg("MSG_CONFIRM_EXIT2"), Msg("MSG_CONFIRM"), TDialogService::TIcon::Question)) {
+    if (OnAir->Active()) {
+      if (!Dialogs().AskYesNo(Msg("MSG_CONFIRM_EXIT2"), Msg("MSG_CONFIRM"), TDialogService::TIcon::Question)) {
         event->ignore();
         return;
       }
       BitFinalClick();
     }
-  } else if (OnAir->Connected()) {
+  } else if (OnAir->Active()) {
     BitFinalClick();
   }
   event->accept();
@@ -499,15 +510,7 @@ void TForm1::Shutdown() {
   qApp->removeEventFilter(this);
   FSoundPads = nullptr;
   Timer1->stop();
-  StatusTimers->StopAll();
   StopAudio();
-  // Wait for the capture buffers the sink has not handled yet, without
-  // waiting forever on a stalled producer.
-  const QDeadlineTimer deadline(2500);
-  while (SinkState.SyncCounter.load() > 0 && !deadline.hasExpired()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    QThread::msleep(5);
-  }
-  ThreadSyncs->Close();
+  Core.Shutdown();
   FShutdownDone = true;
 }

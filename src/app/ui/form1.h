@@ -1,8 +1,9 @@
 #pragma once
 // The main window: side list and the nine pages, the on-air buttons and
-// status, device choice, tray icon and menus. The broadcast logic lives in
-// TOnAirControl and the message sink in TThreadSyncs; this window owns both
-// and shows what they report.
+// status, device choice, tray icon and menus. A view of the broadcast core
+// (TBroadcastCore): it shows the core's state, hands its pages the parts of
+// the core each needs, and calls the core's operations. The pointers to the
+// core's parts below are for the views and tests; the core owns them.
 
 #include <QMainWindow>
 #include <QPointer>
@@ -10,14 +11,12 @@
 #include <memory>
 
 #include "app/dialog_service.h"
-#include "app/encoder_seam.h"
 #include "app/message_table.h"
-#include "app/on_air_view.h"
 #include "app/settings_binder.h"
 #include "app/sink_state.h"
 #include "app/update_check.h"
-#include "encode/current_mode.h"
 #include "app/ui/form1_pages.h"
+#include "platform/program_info.h"
 #include "audio/meter_tick.h"
 #include "audio/ui/meter_board.h"
 #include "encode/sink_port.h"
@@ -34,10 +33,13 @@ class QStackedWidget;
 class QSystemTrayIcon;
 class QTimer;
 class TDialogController;
+class TDialogReconnect;
+class TDialogOffline;
 class TMusicGauge;
 class QToolButton;
 class QVBoxLayout;
 class TACMEnc;
+class TBroadcastCore;
 class TEncoderEngine;
 class TErrorDialog;
 class TFloatingPage;
@@ -53,18 +55,20 @@ class TSoundPadKeys;
 class QKeyEvent;
 class TThreadSyncs;
 
-class TForm1 : public QMainWindow, public TOnAirView {
+class TForm1 : public QMainWindow {
   Q_OBJECT
  public:
-  // programDir: where Messages.ini, MountDictionary.ini and the other data
-  // files are looked up (ends without a separator). dialogs: the boxes to use;
-  // nullptr for real message boxes (tests pass a scripted service).
+  // A view of `core`, which must outlive it. dialogs: the boxes to use;
+  // nullptr for real message boxes (tests pass a scripted service); the core
+  // takes them over.
+  explicit TForm1(TBroadcastCore& core, std::unique_ptr<TDialogService> dialogs = nullptr,
+                  QWidget* parent = nullptr);
+  // A window with a core of its own, made for the program directory
+  // `programDir` (tests, and a window used on its own).
   explicit TForm1(const QString& programDir, std::unique_ptr<TDialogService> dialogs = nullptr,
                   QWidget* parent = nullptr);
   ~TForm1() override;
 
-  // Installs the encoding engine's seam (see app/encoder_seam.h).
-  void SetEncoderSeam(std::unique_ptr<TEncoderSeam> seam);
   // Where producers on any thread post their blocks; nullptr once shutdown
   // has closed the sink.
   TSinkPort* Sink() const;
@@ -80,9 +84,6 @@ class TForm1 : public QMainWindow, public TOnAirView {
   // The meter tick (every 70 ms once start-up has finished).
   void Timer1Timer();
 
-  // The PCM sink the master signal goes to while connected (the encoder
-  // input and the WAVE file behind it); nullptr: nothing is fed.
-  void SetMasterSignalSink(std::shared_ptr<TPcmSink> sink);
   // The application-level error handler (every exception that escapes an
   // event handler, and the sink's error message). Never throws.
   void ApplicationEvents1Exception(std::exception_ptr error);
@@ -95,33 +96,35 @@ class TForm1 : public QMainWindow, public TOnAirView {
   // Asks before closing (off for unattended runs).
   bool ConfirmClose = true;
 
-  // TOnAirView
-  TProgramSnapshot ReadProgram() override;
-  void WriteMount(const QString& mount) override;
-  void ShowOnAir() override;
-  void ShowIdle() override;
-  void EnableControls(bool enable) override;
-  void SetStatusText(const QString& text) override;
+  // The programme as the General page shows it now.
+  TProgramInfo ReadProgram() const;
+  // What the on-air control shows, as the core reports it.
+  void ShowOnAir();
+  void ShowIdle();
+  void EnableControls(bool enable);
 
+ private:
+  std::unique_ptr<TBroadcastCore> FOwnCore;  // only for a window made with a program directory
+
+ public:
+  TBroadcastCore& Core;
+  TDialogService& Dialogs() const;
   const QString ProgramDir;
-  TMessageTable Messages;
-  TSinkState SinkState;
-  std::unique_ptr<TDialogService> Dialogs;
-  TOnAirControl* OnAir = nullptr;
-  TThreadSyncs* ThreadSyncs = nullptr;
+  const TMessageTable& Messages;
+  TSinkState& SinkState;
+  TOnAirControl* const OnAir;
+  TThreadSyncs* const ThreadSyncs;
   TErrorDialog* ErrorDialog = nullptr;
   // Throughput, listening address, schedule and reconnect (Timer2..Timer8).
-  TStatusTimers* StatusTimers = nullptr;
+  TStatusTimers* const StatusTimers;
   // Capture, mixers, filters and the processing chain; the live mute shown on three pages.
-  TAudioSystem* Audio = nullptr;
-  TLiveMuteMirror* LiveMute = nullptr;
+  TAudioSystem* const Audio;
+  TLiveMuteMirror* const LiveMute;
   TPauseKeyFilter* PauseKeyFilter = nullptr;
-  // The encoding engine, owned by OnAir as its encoder seam; its master sink
-  // takes the on-air signal of the capture chain.
-  TEncoderEngine* Encoder = nullptr;
-  // The in-process MP3 encoder; null when it could not be created. Outlives
-  // the encoding engine, whose stop still flushes it.
-  std::unique_ptr<TACMEnc> ACM;
+  TEncoderEngine* const Encoder;
+  // The in-process MP3 encoder; null when it could not be created.
+  TACMEnc* const ACM;
+  TDialogReconnect* DialogReconnect = nullptr;  // shows the reconnect countdown
 
   // Pages, in tab order.
   TFormGeneral* FormGeneral = nullptr;
@@ -173,7 +176,7 @@ class TForm1 : public QMainWindow, public TOnAirView {
   // the start-up probe found the program directory writable.
   void LoadSettings();
   void SaveSettings();
-  bool SettingsWritable = false;
+  const bool& SettingsWritable;
 
   // Start-up after construction. The second phase (FormShowed, message
   // 0x8800) is posted at once and runs from the event loop, after the first
@@ -198,10 +201,6 @@ class TForm1 : public QMainWindow, public TOnAirView {
   // Update check: automatic at start unless turned off or a beta version;
   // "バージョンアップの確認(&C)..." runs it on request.
   void StartUpdateCheck(bool requestedByUser);
-  bool NotVerCheck = false;
-  bool VerSameShow = false;
-  QUrl UpdateUrl;
-  TUpdateChecker* KThdComp3 = nullptr;
 
   // "フォント変更(&F)...": the chosen font for every window.
   void ChangeFont();
@@ -230,11 +229,9 @@ class TForm1 : public QMainWindow, public TOnAirView {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void Construct(std::unique_ptr<TDialogService> dialogs);
   void CreatePages();
-  void CreateEncoder();
-  // The in-process MP3 encoder and the Stream page's ACM side; adds cmACM to
-  // `modes` when its library loads.
-  void CreateACM(TCurrentModes* modes);
+  void ConnectCore();
   void CreateControls();
   void CreateMenus();
   void CreateTray();
@@ -244,6 +241,7 @@ class TForm1 : public QMainWindow, public TOnAirView {
 
   void StartAudio();
   void StopAudio();
+  void CreateReconnectDialog();
 
   bool FShutdownDone = false;
   void PostFormShowed();
@@ -261,7 +259,7 @@ class TForm1 : public QMainWindow, public TOnAirView {
   QString FFontText;
   bool FShownOnce = false;
   bool FCloseConfirmed = false;
-  std::shared_ptr<TPcmSink> FMasterSignalSink;
   TMeterTick FMeterTick;
+  TDialogOffline* FDialogOffline = nullptr;
   TMeterBoard FMeterBoard;
 };

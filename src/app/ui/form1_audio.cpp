@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "app/broadcast_core.h"
 #include "app/on_air_control.h"
 #include "app/thread_syncs.h"
 #include "app/ui/form1.h"
@@ -17,10 +18,6 @@
 #include "encode/pcm_sink.h"
 
 void TForm1::StartAudio() {
-  TRecordChain& chain = Audio->Chain();
-  chain.UseSyncCounter(SinkState.SyncCounter);
-  chain.SetSink(ThreadSyncs);
-
   // The sink scales the Internal page's meters by the Advance page's volumes.
   auto mirror = [](QSlider* bar, std::atomic<int>& to) {
     to.store(bar->value());
@@ -40,13 +37,8 @@ void TForm1::StartAudio() {
           [&controls](bool down) { controls.SpeedMasterMute.store(down); });
 
   // Capture runs without a device too (silence); say so in the status line.
-  connect(Audio, &TAudioSystem::RecordStatusChanged, this,
-          [this](const QString& text) { statusBar()->showMessage(text); }, Qt::QueuedConnection);
-
-  // The master signal reaches the encoder only while connected.
-  connect(OnAir, &TOnAirControl::BroadcastStarted, this,
-          [this] { Audio->Chain().SetOnAirSinks(FMasterSignalSink, nullptr); });
-  connect(OnAir, &TOnAirControl::BroadcastStopping, this, [this] { Audio->Chain().ClearOnAirSinks(); });
+  connect(&Core, &TBroadcastCore::RecordStatusChanged, this,
+          [this](const QString& text) { statusBar()->showMessage(text); });
 
   PauseKeyFilter = new TPauseKeyFilter(*LiveMute, this);
   qApp->installEventFilter(PauseKeyFilter);
@@ -58,17 +50,7 @@ void TForm1::StartAudio() {
   // Recording starts in the second start-up phase (FormShowed).
 }
 
-void TForm1::StopAudio() {
-  if (!Audio) return;
-  qApp->removeEventFilter(PauseKeyFilter);
-  Audio->Chain().SetStreamEndSign();
-  Audio->CloseDevice();
-}
-
-void TForm1::SetMasterSignalSink(std::shared_ptr<TPcmSink> sink) {
-  FMasterSignalSink = std::move(sink);
-  if (OnAir->Connected()) Audio->Chain().SetOnAirSinks(FMasterSignalSink, nullptr);
-}
+void TForm1::StopAudio() { qApp->removeEventFilter(PauseKeyFilter); }
 
 void TForm1::DevReloadButtonClick() {
   const QString shown = DevCombo->currentText();
@@ -80,6 +62,7 @@ void TForm1::DevReloadButtonClick() {
 
 void TForm1::DevComboChange() {
   FormEffect->DetachEq();
-  Audio->OpenDevice(std::max(0, DevCombo->currentIndex()));
+  Core.OpenDevice(DevCombo->currentIndex());
+  FormTool->DeviceChanged();
   FormEffect->CheckUseEqClick();
 }

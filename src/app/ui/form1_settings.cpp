@@ -18,6 +18,7 @@
 #include <QToolButton>
 
 #include "app/font_record.h"
+#include "app/broadcast_core.h"
 #include "app/settings_store.h"
 #include "app/ui/form1.h"
 
@@ -174,6 +175,12 @@ void TForm1::BindSettings() {
   b.Bind("AACEncode/Type", [st] { return QVariant(st->ComboAACType->currentIndex()); },
          [st](const QVariant& v) { st->ComboAACType->setCurrentIndex(v.toInt()); });
 
+  // Tool page.
+  check("Livein/UseGate", FormTool->CheckGate);
+  slider("Livein/Gate", FormTool->TrackGate);
+  check("Livein/UseLimitter", FormTool->CheckLimitter);
+  slider("Livein/Limitter", FormTool->TrackLimitter);
+
   // Live effect page.
   check("LiveSettings/Mute", FormEffect->SpeedLiveMute);
   slider("LiveSettings/LiveLevel", FormEffect->PreScrollBar);
@@ -182,8 +189,8 @@ void TForm1::BindSettings() {
     slider(QStringLiteral("LiveEq/%1").arg(band + 1), FormEffect->EqScrollBar[band]);
 
   // Main window.
-  b.Bind("ETC/NotVerCheck", [this] { return QVariant(NotVerCheck); },
-         [this](const QVariant& v) { NotVerCheck = v.toBool(); });
+  b.Bind("ETC/NotVerCheck", [this] { return QVariant(Core.NotVerCheck); },
+         [this](const QVariant& v) { Core.NotVerCheck = Core.NotVerCheck || v.toBool(); });
   b.Bind("ETC/Device", [this] { return QVariant(DevCombo->currentText()); },
          [this](const QVariant& v) { SelectText(DevCombo, v.toString()); });
   b.Bind("ETC/Font", [this] { return QVariant(FFontText); }, [this](const QVariant& v) { FFontText = v.toString(); });
@@ -191,15 +198,8 @@ void TForm1::BindSettings() {
 
 void TForm1::LoadSettings() {
   BindSettings();
-  const TSettingsStore store(ProgramDir, SettingsWritable);
-  const TSettingsValues runtime = {
-      {QStringLiteral("Stream/MP3UseACM"), FormStream->SpeedACM->isEnabled()},
-      {QStringLiteral("Stream/MP3UseLame"), FormStream->SpeedLame->isEnabled()},
-      {QStringLiteral("Stream/MP3UseGogo"), FormStream->SpeedGogo->isEnabled()},
-      {QStringLiteral("ETC/Device"), DevCombo->currentText()},
-      {QStringLiteral("Twitter/Opt.Tweet_Template"), Msg("MSG_TWEETTEMPLATE")},
-  };
-  FSettings.Apply(store.Load(runtime));
+  Core.LoadSettings();
+  FSettings.Apply(Core.Settings());
   if (DevCombo->currentIndex() < 0 && DevCombo->count() > 0) DevCombo->setCurrentIndex(0);
   // A stored engine that is missing here cannot stay chosen.
   for (QToolButton* engine : {FormStream->SpeedACM, FormStream->SpeedLame, FormStream->SpeedGogo})
@@ -219,7 +219,7 @@ void TForm1::LoadSettings() {
   else if (FormStream->SpeedLame->isChecked()) FormStream->SpeedLameClick();
   else if (FormStream->SpeedACM->isChecked()) FormStream->SpeedACMClick();
   ApplyFontText(FFontText);
-  if (const auto placement = store.LoadFormPlacement()) {
+  if (const auto placement = TSettingsStore(ProgramDir, SettingsWritable).LoadFormPlacement()) {
     setGeometry(placement->left, placement->top, placement->right - placement->left,
                 placement->bottom - placement->top);
     if (placement->maximized) setWindowState(windowState() | Qt::WindowMaximized);
@@ -233,25 +233,16 @@ void TForm1::SaveSettings() {
   TSettingsStore(ProgramDir, SettingsWritable).Save(FSettings.Collect(), placement);
 }
 
-void TForm1::StartUpdateCheck(bool requestedByUser) {
-  if (requestedByUser) VerSameShow = true;
-  if (KThdComp3 && UpdateUrl.isValid()) KThdComp3->Start(UpdateUrl);
-}
+void TForm1::StartUpdateCheck(bool requestedByUser) { Core.StartUpdateCheck(requestedByUser); }
 
 void TForm1::UpdateCheckFound(const TVersionFile& file) {
-  if (CompareVersions(file.version, QString::fromLatin1(kProgramVersionText)) == TUpdateVerdict::NotNewer) {
-    if (VerSameShow) Dialogs->ShowBox(Msg("MSG_NOTNEW"), Msg("MSG_NOTIFY"), TDialogService::TIcon::Information);
-    VerSameShow = false;
-    return;
-  }
-  VerSameShow = false;
   if (!isVisible()) return;  // nobody to ask
   const auto answer = QMessageBox::information(
       this, Msg("MSG_NOTIFY"), NewVersionText([this](const QString& k) { return Messages.Text(k); }, file),
       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
   if (answer == QMessageBox::Yes) QDesktopServices::openUrl(QUrl(QString::fromLatin1(hosts::kDownloadPageUrl)));
-  else if (answer == QMessageBox::No) NotVerCheck = false;
-  else NotVerCheck = true;
+  else if (answer == QMessageBox::No) Core.NotVerCheck = false;
+  else Core.NotVerCheck = true;
 }
 
 void TForm1::ApplyFontText(const QString& text) {

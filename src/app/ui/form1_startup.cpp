@@ -12,7 +12,8 @@
 #include "app/ui/floating_page.h"
 #include "app/ui/form1.h"
 #include "app/ui/loading_window.h"
-#include "app/ui/status_timers.h"
+#include "app/broadcast_core.h"
+#include "app/status_timers.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ void TForm1::FormShowed() {
   } catch (...) {
     ApplicationEvents1Exception(std::current_exception());
   }
+  Core.StartupListener->Deactivate();
   if (isVisible()) {
     raise();
     activateWindow();

@@ -10,45 +10,24 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/ignore_sigpipe.h"
+
 extern char** environ;
 
 namespace {
 
-// A write into a pipe whose reader has died must come back as EPIPE, not end
-// the whole program. Installed once; a handler someone else set is kept.
-void IgnoreSigpipeOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    struct sigaction current {};
-    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
-        !(current.sa_flags & SA_SIGINFO)) {
-      struct sigaction ignore {};
-      ignore.sa_handler = SIG_IGN;
-      sigemptyset(&ignore.sa_mask);
-      sigaction(SIGPIPE, &ignore, nullptr);
-    }
-  });
-}
-
-void CloseFd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
-
 // A close-on-exec pipe whose ends are above the standard descriptors, so that
 // the dup2 calls in the child never meet a descriptor that is already in place.
-bool MakePipe(int fds[2]) {
+bool MakePipe(TUniqueFd ends[2]) {
+  int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  ends[0].Reset(fds[0]);
+  ends[1].Reset(fds[1]);
   for (int i = 0; i < 2; ++i) {
-    if (fds[i] > 2) continue;
-    const int moved = fcntl(fds[i], F_DUPFD_CLOEXEC, 3);
-    ::close(fds[i]);
-    fds[i] = moved;
-  }
-  if (fds[0] < 0 || fds[1] < 0) {
-    if (fds[0] >= 0) ::close(fds[0]);
-    if (fds[1] >= 0) ::close(fds[1]);
-    return false;
+    TUniqueFd& end = ends[i];
+    if (end.Get() > 2) continue;
+    end.Reset(fcntl(end.Get(), F_DUPFD_CLOEXEC, 3));  // the low descriptor closes
+    if (!end) return false;
   }
   return true;
 }
@@ -67,13 +46,11 @@ std::string TEncoderPipe::ErrorText() const {
 bool TEncoderPipe::Start(const std::string& program, const std::vector<std::string>& args, OutputCallback onOutput,
                          ExitCallback onExit) {
   Stop();
-  IgnoreSigpipeOnce();
+  IgnoreSigpipe();
   {
     std::lock_guard lock(FLock);
     FError.clear();
-    FQueue.clear();
-    FQueued = 0;
-    FStopping = FWriterDone = FReaderDone = FReaped = false;
+    FReaderDone = FReaped = false;
   }
   FInputBroken = false;
   FStopRequested = false;
@@ -89,10 +66,8 @@ bool TEncoderPipe::Start(const std::string& program, const std::vector<std::stri
     FError = Errno(program.c_str(), errno);
     return false;
   }
-  int in[2], out[2], err[2];
-  const bool piped = MakePipe(in) && (MakePipe(out) || (::close(in[0]), ::close(in[1]), false)) &&
-                    (MakePipe(err) || (::close(in[0]), ::close(in[1]), ::close(out[0]), ::close(out[1]), false));
-  if (!piped) {
+  TUniqueFd in[2], out[2], err[2];
+  if (!MakePipe(in) || !MakePipe(out) || !MakePipe(err)) {
     std::lock_guard lock(FLock);
     FError = Errno("pipe", errno);
     return false;
@@ -100,9 +75,9 @@ bool TEncoderPipe::Start(const std::string& program, const std::vector<std::stri
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, in[0].Get(), STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out[1].Get(), STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err[1].Get(), STDERR_FILENO);
   // Nothing else of ours reaches the encoder, close-on-exec or not.
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
@@ -127,25 +102,26 @@ bool TEncoderPipe::Start(const std::string& program, const std::vector<std::stri
   const int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
-  ::close(in[0]);
-  ::close(out[1]);
-  ::close(err[1]);
+  // The child's ends are the child's alone now.
+  in[0].Reset();
+  out[1].Reset();
+  err[1].Reset();
   if (rc != 0) {
-    ::close(in[1]), ::close(out[0]), ::close(err[0]);
     std::lock_guard lock(FLock);
     FError = Errno(program.c_str(), rc);
     return false;
   }
   FPid = pid;
-  FIn = in[1];
-  FOut = out[0];
-  FErr = err[0];
+  FIn = std::move(in[1]);
+  FOut = std::move(out[0]);
+  FErr = std::move(err[0]);
   {
     std::lock_guard lock(FLock);
     FStarted = true;
   }
   FRunning = true;
-  FWriter = std::thread(&TEncoderPipe::WriterLoop, this);
+  FWriter.Start([this](TByteBlock& block) { return WriteBlock(block); },
+                [this] { FIn.Reset(); });  // end of input: the encoder flushes and exits
   FReader = std::thread(&TEncoderPipe::ReaderLoop, this);
   return true;
 }
@@ -157,56 +133,24 @@ void TEncoderPipe::WritePcm(const void* data, size_t bytes) {
     return;
   }
   const auto* p = static_cast<const uint8_t*>(data);
-  std::vector<uint8_t> block(p, p + bytes);
-  {
-    std::lock_guard lock(FLock);
-    if (!FStarted || FStopping || FWriterDone || FQueued + bytes > kMaxQueuedBytes) {
-      FDropped += bytes;
-      return;
-    }
-    FQueue.push_back(std::move(block));
-    FQueued += bytes;
-  }
-  FWake.notify_all();
+  FWriter.Push(TByteBlock(p, p + bytes));  // a refused block is counted by the queue
 }
 
-void TEncoderPipe::WriterLoop() {
-  for (;;) {
-    std::vector<uint8_t> block;
-    {
-      std::unique_lock lock(FLock);
-      FWake.wait(lock, [this] { return !FQueue.empty() || FStopping; });
-      if (FQueue.empty()) break;  // stopping and drained
-      block = std::move(FQueue.front());
-      FQueue.pop_front();
-      FQueued -= block.size();
-    }
-    size_t done = 0;
-    while (done < block.size()) {
-      const ssize_t n = ::write(FIn, block.data() + done, block.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    FWritten += done;
-    if (done < block.size()) {
-      // The encoder no longer reads (it ended or closed its input): whatever
-      // comes now has nowhere to go.
-      FInputBroken = true;
-      std::lock_guard lock(FLock);
-      FDropped += block.size() - done;
-      for (const auto& b : FQueue) FDropped += b.size();
-      FQueue.clear();
-      FQueued = 0;
-      break;
-    }
+// Writer thread. False when the encoder no longer reads (it ended or closed
+// its input): whatever comes now has nowhere to go.
+bool TEncoderPipe::WriteBlock(const TByteBlock& block) {
+  size_t done = 0;
+  while (done < block.size()) {
+    const ssize_t n = ::write(FIn.Get(), block.data() + done, block.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
   }
-  CloseFd(FIn);  // end of input: the encoder flushes and exits
-  {
-    std::lock_guard lock(FLock);
-    FWriterDone = true;
-  }
-  FWake.notify_all();
+  FWritten += done;
+  if (done == block.size()) return true;
+  FInputBroken = true;
+  FDropped += block.size() - done;
+  return false;
 }
 
 void TEncoderPipe::ReaderLoop() {
@@ -214,14 +158,14 @@ void TEncoderPipe::ReaderLoop() {
   std::vector<uint8_t> buf(64 * 1024);
   bool outOpen = true, errOpen = true;
   while (outOpen || errOpen) {
-    pollfd fds[2] = {{outOpen ? FOut : -1, POLLIN, 0}, {errOpen ? FErr : -1, POLLIN, 0}};
+    pollfd fds[2] = {{outOpen ? FOut.Get() : -1, POLLIN, 0}, {errOpen ? FErr.Get() : -1, POLLIN, 0}};
     const int r = ::poll(fds, 2, -1);
     if (r < 0) {
       if (errno == EINTR) continue;
       break;
     }
     if (outOpen && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
-      const ssize_t n = ::read(FOut, buf.data(), buf.size());
+      const ssize_t n = ::read(FOut.Get(), buf.data(), buf.size());
       if (n > 0) {
         FOutput += static_cast<uint64_t>(n);
         if (FOnOutput) {
@@ -237,7 +181,7 @@ void TEncoderPipe::ReaderLoop() {
     }
     if (errOpen && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
       char ebuf[4096];
-      const ssize_t n = ::read(FErr, ebuf, sizeof ebuf);
+      const ssize_t n = ::read(FErr.Get(), ebuf, sizeof ebuf);
       if (n > 0) {
         errTail.append(ebuf, static_cast<size_t>(n));
         if (errTail.size() > 2048) errTail.erase(0, errTail.size() - 2048);
@@ -298,17 +242,12 @@ void TEncoderPipe::SignalChild(int sig) {
 void TEncoderPipe::Stop(std::chrono::milliseconds timeout) {
   if (!FStarted) return;
   FStopRequested = true;
-  std::unique_lock lock(FLock);
-  FStopping = true;
-  FWake.notify_all();
   // 1. The queued input goes out, then the input closes.
-  if (!FWake.wait_for(lock, timeout, [this] { return FWriterDone; })) {
-    lock.unlock();
-    SignalChild(SIGKILL);  // it stopped reading: its write fails now
-    lock.lock();
-    FWake.wait(lock, [this] { return FWriterDone; });
-  }
+  FWriter.RequestStop(true);
+  if (!FWriter.WaitEnded(timeout)) SignalChild(SIGKILL);  // it stopped reading: its write fails now
+  FWriter.Stop(true);
   // 2. The encoder flushes its last frames and exits.
+  std::unique_lock lock(FLock);
   if (!FWake.wait_for(lock, timeout, [this] { return FReaderDone; })) {
     lock.unlock();
     SignalChild(SIGTERM);
@@ -321,15 +260,14 @@ void TEncoderPipe::Stop(std::chrono::milliseconds timeout) {
     }
   }
   lock.unlock();
-  if (FWriter.joinable()) FWriter.join();
   if (FReader.joinable()) FReader.join();
   Cleanup();
 }
 
 void TEncoderPipe::Cleanup() {
-  CloseFd(FIn);
-  CloseFd(FOut);
-  CloseFd(FErr);
+  FIn.Reset();
+  FOut.Reset();
+  FErr.Reset();
   {
     std::lock_guard lock(FLock);
     FStarted = false;

@@ -15,7 +15,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -23,6 +22,8 @@
 #include <vector>
 
 #include "encode/pcm_sink.h"
+#include "platform/bounded_worker.h"
+#include "platform/unique_handle.h"
 
 class TEncoderPipe : public TPcmSink {
  public:
@@ -64,13 +65,13 @@ class TEncoderPipe : public TPcmSink {
   bool Running() const { return FRunning.load(); }
   pid_t Pid() const { return FPid; }
   std::string ErrorText() const;
-  uint64_t DroppedBytes() const { return FDropped.load(); }
+  uint64_t DroppedBytes() const { return FDropped.load() + FWriter.Dropped(); }
   uint64_t WrittenBytes() const { return FWritten.load(); }
   // Bytes the encoder has written to its output since Start.
   uint64_t OutputBytes() const { return FOutput.load(); }
 
  private:
-  void WriterLoop();
+  bool WriteBlock(const TByteBlock& block);  // writer thread
   void ReaderLoop();
   void Reap();
   void SignalChild(int sig);
@@ -81,15 +82,11 @@ class TEncoderPipe : public TPcmSink {
   ExitCallback FOnExit;
   pid_t FPid = -1;
   bool FStarted = false;
-  int FIn = -1, FOut = -1, FErr = -1;
+  TUniqueFd FIn, FOut, FErr;
 
-  std::thread FWriter, FReader;
+  std::thread FReader;
   mutable std::mutex FLock;
   std::condition_variable FWake;
-  std::deque<std::vector<uint8_t>> FQueue;
-  size_t FQueued = 0;
-  bool FStopping = false;
-  bool FWriterDone = false;
   bool FReaderDone = false;
   bool FReaped = false;
   int FReapedStatus = 0;
@@ -98,7 +95,11 @@ class TEncoderPipe : public TPcmSink {
   std::atomic<bool> FRunning{false};
   std::atomic<bool> FInputBroken{false};
   std::atomic<bool> FStopRequested{false};
-  std::atomic<uint64_t> FDropped{0};
+  std::atomic<uint64_t> FDropped{0};  // beyond what the writer queue refused or dropped
   std::atomic<uint64_t> FWritten{0};
   std::atomic<uint64_t> FOutput{0};
+
+  // Feeds the child's input; closes it when the writer ends. Last: its thread
+  // uses the members above.
+  TBoundedWorker<TByteBlock> FWriter{kMaxQueuedBytes, ByteBlockSize};
 };

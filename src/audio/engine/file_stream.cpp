@@ -5,30 +5,13 @@
 #include <mutex>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
-#include <libswresample/swresample.h>
 }
 
-namespace {
+#include "platform/ffmpeg_ptr.h"
 
-struct FormatCloser {
-  void operator()(AVFormatContext* p) const { avformat_close_input(&p); }
-};
-struct CodecFreer {
-  void operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
-};
-struct PacketFreer {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct FrameFreer {
-  void operator()(AVFrame* p) const { av_frame_free(&p); }
-};
-struct SwrFreer {
-  void operator()(SwrContext* p) const { swr_free(&p); }
-};
+namespace {
 
 std::string ErrorText(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -48,11 +31,11 @@ void CollectTags(const AVDictionary* dict, std::map<std::string, std::string>& t
 }  // namespace
 
 struct TFileStream::TDecoder {
-  std::unique_ptr<AVFormatContext, FormatCloser> format;
-  std::unique_ptr<AVCodecContext, CodecFreer> codec;
-  std::unique_ptr<AVPacket, PacketFreer> packet{av_packet_alloc()};
-  std::unique_ptr<AVFrame, FrameFreer> frame{av_frame_alloc()};
-  std::unique_ptr<SwrContext, SwrFreer> swr;
+  TAVFormatInputPtr format;
+  TAVCodecContextPtr codec;
+  TAVPacketPtr packet{av_packet_alloc()};
+  TAVFramePtr frame{av_frame_alloc()};
+  TSwrContextPtr swr;
   int stream = -1;
   bool inputDone = false;  // demuxer at end, decoder flushed
   bool drained = false;    // decoder and resampler have given everything
@@ -65,16 +48,14 @@ struct TFileStream::TDecoder {
     const int rc = swr_alloc_set_opts2(&s, &out, AV_SAMPLE_FMT_S16, 44100, &codec->ch_layout, codec->sample_fmt,
                                        codec->sample_rate, 0, nullptr);
     av_channel_layout_uninit(&out);
-    if (rc < 0 || !s) return false;
+    TSwrContextPtr owned(s);
+    if (rc < 0 || !owned) return false;
     if (codec->ch_layout.nb_channels == 1) {
       const double matrix[2] = {1.0, 1.0};
       swr_set_matrix(s, matrix, 1);
     }
-    if (swr_init(s) < 0) {
-      swr_free(&s);
-      return false;
-    }
-    swr.reset(s);
+    if (swr_init(s) < 0) return false;
+    swr = std::move(owned);
     return true;
   }
 };

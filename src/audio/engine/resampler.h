@@ -6,16 +6,16 @@
 #include <cstddef>
 #include <cstdint>
 
-struct SwrContext;
+#include "platform/ffmpeg_ptr.h"
 
 class TResampler {
  public:
   TResampler(int inRate, int inChannels, int outRate = 44100);
-  ~TResampler();
+  ~TResampler() = default;
   TResampler(const TResampler&) = delete;
   TResampler& operator=(const TResampler&) = delete;
-  TResampler(TResampler&& other) noexcept;
-  TResampler& operator=(TResampler&& other) noexcept;
+  TResampler(TResampler&& other) noexcept = default;
+  TResampler& operator=(TResampler&& other) noexcept = default;
 
   bool Valid() const { return FSwr != nullptr; }
   // Converts `inFrames` frames (nullptr/0 flushes) into `out`, at most
@@ -25,5 +25,5 @@ class TResampler {
   size_t OutFramesFor(size_t inFrames) const;
 
  private:
-  SwrContext* FSwr = nullptr;
+  TSwrContextPtr FSwr;
 };

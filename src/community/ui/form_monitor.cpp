@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "community/listener_monitor.h"
+#include "community/listener_poll.h"
 #include "community/ui/monitor_graph.h"
 
 namespace {
@@ -53,6 +54,17 @@ QWidget* Legend(const QString& name, const QColor& colour) {
 }  // namespace
 
 TFormMonitor::TFormMonitor(TListenerMonitor& monitor, QWidget* parent) : QWidget(parent), FMonitor(monitor) {
+  Build();
+}
+
+TFormMonitor::TFormMonitor(QWidget* parent) : QWidget(parent), FMonitor(*OwnMonitor()) { Build(); }
+
+TListenerMonitor* TFormMonitor::OwnMonitor() {
+  FOwnPoll = new TListenerPoll(this);
+  return new TListenerMonitor(FOwnPoll, this);
+}
+
+void TFormMonitor::Build() {
   setWindowTitle(QStringLiteral("モニタリング"));
   auto* page = new QVBoxLayout(this);
 

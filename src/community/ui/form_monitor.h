@@ -13,12 +13,18 @@ class QLineEdit;
 class QProgressBar;
 class QRadioButton;
 class TListenerMonitor;
+class TListenerPoll;
 class TMonitorGraph;
 
 class TFormMonitor : public QWidget {
   Q_OBJECT
  public:
+  // A view of a monitor owned elsewhere (the broadcast core).
   explicit TFormMonitor(TListenerMonitor& monitor, QWidget* parent = nullptr);
+  // A page with a monitor and poll of its own, owned by the page.
+  explicit TFormMonitor(QWidget* parent = nullptr);
+
+  TListenerMonitor& Monitor() const { return FMonitor; }
 
   QProgressBar *GaugeListener, *GaugeTotalListener, *GaugeMAXListener;
   QLabel *LabelListener, *LabelTotalListener, *LabelMAXListener;
@@ -33,5 +39,8 @@ class TFormMonitor : public QWidget {
   void MonitorChanged();
 
  private:
+  TListenerMonitor* OwnMonitor();
+  void Build();
+  TListenerPoll* FOwnPoll = nullptr;
   TListenerMonitor& FMonitor;
 };

@@ -110,10 +110,8 @@ QWidget* TFormStream::BuildMp3Group() {
   PageControl1 = new QStackedWidget(GroupMP3Encode);
   auto* page0 = new QWidget(PageControl1);
   EncodeChannel = DropDown({QStringLiteral("モノラル"), QStringLiteral("ステレオ")}, QStringLiteral("モノラル"), page0);
-  EncodeSRate = DropDown({"44100", "22050", "16000"}, "44100", page0);
-  EncodeBrate = DropDown({"8", "16", "24", "32", "40", "48", "56", "64", "80", "96", "112", "128", "160", "192", "256",
-                          "360"},
-                         "56", page0);
+  EncodeSRate = DropDown(stream_lists::Mp3SampleRates(), "44100", page0);
+  EncodeBrate = DropDown(stream_lists::Mp3Bitrates(), "56", page0);
   EncodeUsePsyAnalize = new QCheckBox(QStringLiteral("音響モデル演算"), page0);
   EncodeUseLPF = new QCheckBox(QStringLiteral("16KHz LPF"), page0);
   EncodeUsePsyAnalize->setChecked(true);

@@ -6,7 +6,6 @@
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
-#include <libswresample/swresample.h>
 }
 
 namespace {
@@ -35,32 +34,28 @@ std::unique_ptr<TPcmConvertStream> TPcmConvertStream::Open(const WAVEFORMATEX& s
   AVChannelLayout inLayout, outLayout;
   av_channel_layout_default(&inLayout, src.nChannels);
   av_channel_layout_default(&outLayout, dst.nChannels);
-  SwrContext* swr = nullptr;
-  int rc = swr_alloc_set_opts2(&swr, &outLayout, SampleFormat(dst.wBitsPerSample), static_cast<int>(dst.nSamplesPerSec),
+  SwrContext* raw = nullptr;
+  int rc = swr_alloc_set_opts2(&raw, &outLayout, SampleFormat(dst.wBitsPerSample), static_cast<int>(dst.nSamplesPerSec),
                                &inLayout, SampleFormat(src.wBitsPerSample), static_cast<int>(src.nSamplesPerSec), 0,
                                nullptr);
+  TSwrContextPtr swr(raw);
   if (rc >= 0 && src.nChannels != dst.nChannels) {
     // matrix[out * stride + in]
     if (src.nChannels == 1) {
       const double spread[2] = {1.0, 1.0};
-      rc = swr_set_matrix(swr, spread, 1);
+      rc = swr_set_matrix(raw, spread, 1);
     } else {
       const double mixdown[2] = {0.5, 0.5};
-      rc = swr_set_matrix(swr, mixdown, 2);
+      rc = swr_set_matrix(raw, mixdown, 2);
     }
   }
-  if (rc >= 0) rc = swr_init(swr);
-  if (rc < 0) {
-    swr_free(&swr);
-    return nullptr;
-  }
-  return std::unique_ptr<TPcmConvertStream>(new TPcmConvertStream(src, dst, swr));
+  if (rc >= 0) rc = swr_init(raw);
+  if (rc < 0) return nullptr;
+  return std::unique_ptr<TPcmConvertStream>(new TPcmConvertStream(src, dst, std::move(swr)));
 }
 
-TPcmConvertStream::TPcmConvertStream(const WAVEFORMATEX& src, const WAVEFORMATEX& dst, SwrContext* swr)
-    : FSrc(src), FDst(dst), FSwr(swr) {}
-
-TPcmConvertStream::~TPcmConvertStream() { swr_free(&FSwr); }
+TPcmConvertStream::TPcmConvertStream(const WAVEFORMATEX& src, const WAVEFORMATEX& dst, TSwrContextPtr swr)
+    : FSrc(src), FDst(dst), FSwr(std::move(swr)) {}
 
 uint32_t TPcmConvertStream::OutputBound(uint32_t sourceBytes) const {
   const uint64_t frames = sourceBytes / FSrc.nBlockAlign;
@@ -93,12 +88,12 @@ MMRESULT TPcmConvertStream::Convert(const uint8_t* src, uint32_t srcLen, uint8_t
   uint8_t* out[1] = {dst};
   int frames = 0;
   if (take > 0) {
-    frames = swr_convert(FSwr, out, capacity, in, static_cast<int>(take / FSrc.nBlockAlign));
+    frames = swr_convert(FSwr.get(), out, capacity, in, static_cast<int>(take / FSrc.nBlockAlign));
     if (frames < 0) return MMSYSERR_ERROR;
   }
   if (end) {
     uint8_t* rest[1] = {dst + static_cast<size_t>(frames) * FDst.nBlockAlign};
-    const int drained = swr_convert(FSwr, rest, capacity - frames, nullptr, 0);
+    const int drained = swr_convert(FSwr.get(), rest, capacity - frames, nullptr, 0);
     if (drained < 0) return MMSYSERR_ERROR;
     frames += drained;
   }

@@ -6,14 +6,13 @@
 #include <memory>
 
 #include "platform/acm/acm_codec_stream.h"
-
-struct SwrContext;
+#include "platform/ffmpeg_ptr.h"
 
 class TPcmConvertStream final : public TAcmCodecStream {
  public:
   // Null when libswresample refuses the pair.
   static std::unique_ptr<TPcmConvertStream> Open(const WAVEFORMATEX& src, const WAVEFORMATEX& dst);
-  ~TPcmConvertStream() override;
+  ~TPcmConvertStream() override = default;
   TPcmConvertStream(const TPcmConvertStream&) = delete;
   TPcmConvertStream& operator=(const TPcmConvertStream&) = delete;
 
@@ -24,10 +23,10 @@ class TPcmConvertStream final : public TAcmCodecStream {
                    uint32_t* produced) override;
 
  private:
-  TPcmConvertStream(const WAVEFORMATEX& src, const WAVEFORMATEX& dst, SwrContext* swr);
+  TPcmConvertStream(const WAVEFORMATEX& src, const WAVEFORMATEX& dst, TSwrContextPtr swr);
   bool Passthrough() const { return FSwr == nullptr; }
 
   WAVEFORMATEX FSrc;
   WAVEFORMATEX FDst;
-  SwrContext* FSwr;  // null when both formats are the same: a plain copy
+  TSwrContextPtr FSwr;  // null when both formats are the same: a plain copy
 };

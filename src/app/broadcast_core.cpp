@@ -1,0 +1,326 @@
+#include "app/broadcast_core.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <cstdio>
+
+#include "app/app_error.h"
+#include "app/console_dialog_service.h"
+#include "app/encoder_engine.h"
+#include "app/on_air_control.h"
+#include "app/settings_store.h"
+#include "app/startup_listener.h"
+#include "app/stored_settings.h"
+#include "app/thread_syncs.h"
+#include "app/update_check.h"
+#include "audio/audio_system.h"
+#include "audio/live_mute_mirror.h"
+#include "encode/acm_broadcast.h"
+#include "encode/acm_enc.h"
+#include "net/offline_relay.h"
+#include "net/title_service.h"
+#include "platform/service_hosts.h"
+
+TBroadcastCore::TBroadcastCore(const QString& programDir, std::unique_ptr<TDialogService> dialogs, QObject* parent)
+    : QObject(parent), ProgramDir(programDir), FDialogs(dialogs ? std::move(dialogs) : std::make_unique<TConsoleDialogService>()) {
+  Messages.LoadFromFile(QDir(ProgramDir).filePath(QStringLiteral("Messages.ini")));
+  CreateAudio();
+  OnAir = new TOnAirControl(this, FDialogs.get(), &Messages, this);
+  OnAir->LoadMountDictionary(QDir(ProgramDir).filePath(QStringLiteral("MountDictionary.ini")));
+  ThreadSyncs = new TThreadSyncs(&SinkState, OnAir, this);
+  // Offline mode rehearses against the local relay: nothing reaches the configured server.
+  OnAir->OpenOfflineRelay = [this]() -> quint16 {
+    FOfflineRelay = std::make_unique<TOfflineRelay>();
+    const quint16 port = FOfflineRelay->Open();
+    if (!port) {
+      const QString why = FOfflineRelay->Error();
+      FOfflineRelay.reset();
+      throw EAppError(QStringLiteral("オフラインモードの中継サーバーを開けません: %1").arg(why));
+    }
+    emit OfflineRelayOpened(FOfflineRelay.get());
+    return port;
+  };
+  OnAir->CloseOfflineRelay = [this] {
+    emit OfflineRelayClosing();
+    FOfflineRelay.reset();
+  };
+  // Encoded blocks go from the encoder's threads straight to the connection.
+  ThreadSyncs->SetEncodedDataRoute([onAir = OnAir](const QByteArray& block) { onAir->DeliverEncoded(block); });
+  CreateEncoder();
+
+  Titles = new TTitleService(this);
+  StatusTimers = new TStatusTimers(OnAir, Titles, nullptr, this);
+  RestoreStoredSources();
+  Titles->ReadConnection = [this] {
+    const TProgramInfo p = ProgramSource();
+    TMetaUpdateSnapshot s;
+    s.connected = OnAir->Connected();
+    s.offline = p.OfflineMode;
+    s.server = p.Server;
+    s.port = p.Port;
+    s.password = p.Password;
+    s.serverType = p.Type;
+    s.mount = p.Mount;
+    s.utf8 = p.Utf8();
+    s.oggStream = p.Mount.endsWith(QLatin1String(".ogg"), Qt::CaseInsensitive);
+    return s;
+  };
+  StatusTimers->ProgramSource = [this] { return ProgramSource(); };
+  // A stuck encoder ends in the background; the status line says so meanwhile.
+  // A healthy encoder ends within moments; one that takes longer is named.
+  connect(OnAir, &TOnAirControl::BroadcastStopped, this, [this] {
+    if (!Encoder->Stopping()) return;
+    auto* poll = new QTimer(this);
+    poll->setInterval(300);
+    connect(poll, &QTimer::timeout, this, [this, poll] {
+      const QString stopping = QStringLiteral("エンコーダを停止しています...");
+      if (Encoder->Stopping()) {
+        // Only over the idle text: why a broadcast ended matters more.
+        if (StatusTimers->StatusText() == QLatin1String("Status")) StatusTimers->SetStatusText(stopping);
+        return;
+      }
+      poll->deleteLater();
+      if (StatusTimers->StatusText() == stopping) StatusTimers->SetStatusText(QStringLiteral("Status"));
+    });
+    poll->start();
+  });
+  StatusTimers->MeterQueueLength = [this] { return static_cast<int>(SinkState.MeterQueue.size()); };
+
+  SettingsWritable = TSettingsStore::ProbeWritable(ProgramDir);
+  StartupListener = new TStartupListener(TStartupListener::kPort, this);
+  UpdateChecker = new TUpdateChecker(this);
+  connect(UpdateChecker, &TUpdateChecker::Found, this, &TBroadcastCore::UpdateCheckFound);
+  connect(UpdateChecker, &TUpdateChecker::Failed, this, [this] { VerSameShow = false; });
+  if (IsBetaVersion(QString::fromLatin1(kProgramVersionText))) NotVerCheck = true;
+}
+
+TBroadcastCore::~TBroadcastCore() {
+  if (OnAir->Active()) {
+    OnAir->ManualDisconnect = true;
+    OnAir->FinalBroadcast();
+  }
+  Shutdown();
+  // The on-air control goes first: its stop still reaches the encoder and this view.
+  delete OnAir;
+  OnAir = nullptr;
+}
+
+void TBroadcastCore::RestoreStoredSources() {
+  ProgramSource = [this] { return stored_settings::Program(FSettings); };
+  StreamChoicesSource = [this] { return stored_settings::StreamChoices(FSettings, EncoderModes); };
+  ACMRowSource = [this] { return Setting(QStringLiteral("Stream/ACMIndex")).toInt(); };
+  StatusTimers->ScheduleSource = nullptr;  // the schedule lives only in the window
+  StatusTimers->ReconnectSource = [this] { return stored_settings::Reconnect(FSettings); };
+}
+
+void TBroadcastCore::SetDialogs(std::unique_ptr<TDialogService> dialogs) {
+  FDialogs = dialogs ? std::move(dialogs) : std::make_unique<TConsoleDialogService>();
+  OnAir->SetDialogs(FDialogs.get());
+  Encoder->SetDialogs(FDialogs.get());
+}
+
+void TBroadcastCore::CreateAudio() {
+  Audio = new TAudioSystem(this);
+  LiveMute = new TLiveMuteMirror(Audio->Controls(), this);
+  connect(Audio, &TAudioSystem::RecordStatusChanged, this, &TBroadcastCore::RecordStatusChanged,
+          Qt::QueuedConnection);
+}
+
+void TBroadcastCore::CreateEncoder() {
+  auto engine = std::make_unique<TEncoderEngine>(ProgramDir, ThreadSyncs, FDialogs.get(), &Messages,
+                                                 [this] { return StreamChoicesSource(); });
+  Encoder = engine.get();
+  EncoderModes = Encoder->Detect();
+  CreateACM();
+  Encoder->EnableEncode = EncoderModes;
+  // An encoder that ends on air is an error of the broadcast, handled on the
+  // main thread like any other (the broadcast ends, a reconnect may follow).
+  Encoder->SetEncoderEndedHandler([this](const QString& text) {
+    QMetaObject::invokeMethod(
+        this, [this, text] { HandleError(std::make_exception_ptr(EAppError(text))); }, Qt::QueuedConnection);
+  });
+  // The prefilter for rates below 44.1 kHz: the recording thread applies it
+  // as soon as its tag is set, so the coefficients come first.
+  Encoder->SetPrefilter([this](double cutoff) {
+    TIIRCascader& filter = Audio->SoundFilterIIR();
+    filter.SetTag(0);
+    if (cutoff <= 0) return;
+    filter.SetFilterType(TIIRFilterType::iftLPF);
+    filter.SetFc1(cutoff);
+    filter.Ready();
+    filter.SetTag(1);
+  });
+  SetMasterSignalSink(Encoder->MasterSink());
+  OnAir->SetEncoderSeam(std::move(engine));
+
+  TRecordChain& chain = Audio->Chain();
+  chain.UseSyncCounter(SinkState.SyncCounter);
+  chain.SetSink(ThreadSyncs);
+  // The master signal reaches the encoder only while connected.
+  connect(OnAir, &TOnAirControl::BroadcastStarted, this,
+          [this] { Audio->Chain().SetOnAirSinks(FMasterSignalSink, nullptr); });
+  connect(OnAir, &TOnAirControl::BroadcastStopping, this, [this] { Audio->Chain().ClearOnAirSinks(); });
+}
+
+void TBroadcastCore::CreateACM() {
+  try {
+    ACM = std::make_unique<TACMEnc>(ProgramDir);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tavirel: ACM encoder: %s\n", e.what());
+    ACM.reset();
+  }
+  if (ACM && !ACM->Loaded()) std::fprintf(stderr, "tavirel: ACM encoder: %s\n", qPrintable(ACM->LoadError()));
+  if (!ACM || !ACM->Loaded()) {
+    EncoderModes.Exclude(TCurrentMode::cmACM);
+    return;
+  }
+  TEncodedDataRelay* relay = &Encoder->Relay();
+  ACM->OnEncoding = [relay](void* sender, const void* buffer, int32_t bytes) {
+    relay->ACMEncoding(sender, buffer, bytes);
+  };
+  EncoderModes.Include(TCurrentMode::cmACM);
+
+  TInProcessEncoderHooks hooks;
+  hooks.Setup = [this](TStreamFormat* format, int* rate, QString* key) {
+    return TACMBroadcast::Setup(ACM.get(), ACMRowSource(), format, rate, key);
+  };
+  hooks.Start = [this] {
+    if (TACMBroadcast::Start(ACM.get(), nullptr)) return true;
+    FDialogs->ShowBox(Msg("MSG_INVALID_QUERY"), Msg("MSG_ERROR"), TDialogService::TIcon::Error);
+    return false;
+  };
+  // The engine has already taken the master signal away from the encoder.
+  hooks.Stop = [this] { TACMBroadcast::Stop(ACM.get(), nullptr); };
+  hooks.Input = ACM.get();
+  Encoder->SetInProcessEncoder(std::move(hooks));
+}
+
+void TBroadcastCore::SetMasterSignalSink(std::shared_ptr<TPcmSink> sink) {
+  FMasterSignalSink = std::move(sink);
+  if (OnAir && OnAir->Connected()) Audio->Chain().SetOnAirSinks(FMasterSignalSink, nullptr);
+}
+
+// ---- Settings -----------------------------------------------------------
+
+void TBroadcastCore::LoadSettings() {
+  // The defaults that are current states: which engines exist here, the
+  // default recording device, the tweet template of this language.
+  const TSettingsValues runtime = {
+      {QStringLiteral("Stream/MP3UseACM"), EncoderModes.Contains(TCurrentMode::cmACM)},
+      {QStringLiteral("Stream/MP3UseLame"), EncoderModes.Contains(TCurrentMode::cmLame)},
+      {QStringLiteral("Stream/MP3UseGogo"), EncoderModes.Contains(TCurrentMode::cmMP3)},
+      {QStringLiteral("ETC/Device"), TAudioSystem::DefaultDeviceName()},
+      {QStringLiteral("Twitter/Opt.Tweet_Template"), Msg("MSG_TWEETTEMPLATE")},
+  };
+  FSettings = TSettingsStore(ProgramDir, SettingsWritable).Load(runtime);
+  NotVerCheck = NotVerCheck || FSettings.value(QStringLiteral("ETC/NotVerCheck")).toBool();
+  // The chain's own controls follow the stored values at once, window or not.
+  TChainControls& controls = Audio->Controls();
+  controls.MasterVolumeTrack.store(Setting(QStringLiteral("MasterVolume/Level")).toInt());
+  controls.SpeedMasterMute.store(Setting(QStringLiteral("MasterVolume/Mute")).toBool());
+}
+
+QVariant TBroadcastCore::Setting(const QString& id) const {
+  if (!IsSettingId(id)) qFatal("tavirel: unknown settings id %s", qPrintable(id));
+  return FSettings.value(id);
+}
+
+void TBroadcastCore::SetSetting(const QString& id, const QVariant& value) {
+  if (!IsSettingId(id)) qFatal("tavirel: unknown settings id %s", qPrintable(id));
+  FSettings.insert(id, value);
+}
+
+bool TBroadcastCore::SaveSettings(const TSettingsValues* values) {
+  if (!SettingsWritable) return false;
+  return TSettingsStore(ProgramDir, SettingsWritable).Save(values ? *values : FSettings);
+}
+
+// ---- Operations ----------------------------------------------------------
+
+void TBroadcastCore::Start() {
+  try {
+    OnAir->StartBroadcast();
+  } catch (...) {
+    HandleError(std::current_exception());
+  }
+}
+
+void TBroadcastCore::Stop() {
+  try {
+    OnAir->BitFinalClick();
+  } catch (...) {
+    HandleError(std::current_exception());
+  }
+}
+
+void TBroadcastCore::HandleError(std::exception_ptr error) { OnAir->HandleError(error); }
+
+void TBroadcastCore::OpenDevice(int index) { Audio->OpenDevice(std::max(0, index)); }
+
+void TBroadcastCore::StartDelayedWork(int deviceIndex) {
+  if (FShutdownDone) return;
+  StartupListener->Deactivate();
+  try {
+    OpenDevice(deviceIndex);
+  } catch (...) {
+    HandleError(std::current_exception());
+  }
+  StatusTimers->StartDelayedTimers();
+}
+
+void TBroadcastCore::Shutdown() {
+  if (FShutdownDone) return;
+  StatusTimers->StopAll();
+  Titles->TerminateUpdate();
+  Audio->Chain().SetStreamEndSign();
+  Audio->CloseDevice();
+  // Wait for the capture buffers the sink has not handled yet, without
+  // waiting forever on a stalled producer.
+  const QDeadlineTimer deadline(2500);
+  while (SinkState.SyncCounter.load() > 0 && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(5);
+  }
+  ThreadSyncs->Close();
+  FShutdownDone = true;
+}
+
+void TBroadcastCore::StartUpdateCheck(bool requestedByUser) {
+  if (requestedByUser) VerSameShow = true;
+  const QUrl url(QString::fromLatin1(hosts::kUpdateVersionUrl));
+  if (url.isValid()) UpdateChecker->Start(url);
+}
+
+void TBroadcastCore::UpdateCheckFound(const TVersionFile& file) {
+  if (CompareVersions(file.version, QString::fromLatin1(kProgramVersionText)) == TUpdateVerdict::NotNewer) {
+    if (VerSameShow) FDialogs->ShowBox(Msg("MSG_NOTNEW"), Msg("MSG_NOTIFY"), TDialogService::TIcon::Information);
+    VerSameShow = false;
+    return;
+  }
+  VerSameShow = false;
+  emit NewVersionFound(file);
+}
+
+// ---- TOnAirView ----------------------------------------------------------
+
+TProgramInfo TBroadcastCore::ReadProgram() { return ProgramSource(); }
+
+void TBroadcastCore::WriteMount(const QString& mount) {
+  FSettings.insert(QStringLiteral("Program/Mount"), mount);
+  emit MountWritten(mount);
+}
+
+void TBroadcastCore::ShowOnAir() { emit OnAirShown(); }
+
+void TBroadcastCore::ShowIdle() {
+  StatusTimers->SetStatusText(QStringLiteral("Status"));
+  emit IdleShown();
+}
+
+void TBroadcastCore::EnableControls(bool enable) { emit ControlsEnabled(enable); }
+
+void TBroadcastCore::SetStatusText(const QString& text) { StatusTimers->SetStatusText(text); }

@@ -1,0 +1,150 @@
+#pragma once
+// The program without its windows: builds and owns the audio system, the
+// encoding engine, the on-air control, the message sink, the status timers,
+// the song-title service and the settings. main.cpp, the main window and the
+// tests drive it; a run without a display creates no widget at all.
+//
+// The values a broadcast reads (programme, Stream page choices, schedule,
+// reconnect) come from the stored settings until a window installs sources
+// that read its pages. What the views show arrives through the signals.
+//
+// Main thread.
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "app/dialog_service.h"
+#include "app/message_table.h"
+#include "app/on_air_view.h"
+#include "app/settings_keys.h"
+#include "app/sink_state.h"
+#include "app/status_timers.h"
+#include "encode/current_mode.h"
+#include "encode/stream_choices.h"
+
+class TACMEnc;
+class TOfflineRelay;
+class TAudioSystem;
+class TEncoderEngine;
+class TLiveMuteMirror;
+class TOnAirControl;
+class TPcmSink;
+class TStartupListener;
+class TThreadSyncs;
+class TTitleService;
+class TUpdateChecker;
+struct TVersionFile;
+
+class TBroadcastCore : public QObject, private TOnAirView {
+  Q_OBJECT
+ public:
+  // programDir: where the data files and settings live (no trailing
+  // separator). dialogs: how messages reach the user; null: standard error.
+  explicit TBroadcastCore(const QString& programDir, std::unique_ptr<TDialogService> dialogs = nullptr,
+                          QObject* parent = nullptr);
+  ~TBroadcastCore() override;
+
+  const QString ProgramDir;
+  TMessageTable Messages;
+  TSinkState SinkState;
+  TDialogService& Dialogs() const { return *FDialogs; }
+  void SetDialogs(std::unique_ptr<TDialogService> dialogs);
+
+  TAudioSystem* Audio = nullptr;
+  TLiveMuteMirror* LiveMute = nullptr;
+  TOnAirControl* OnAir = nullptr;
+  TThreadSyncs* ThreadSyncs = nullptr;
+  TStatusTimers* StatusTimers = nullptr;
+  TTitleService* Titles = nullptr;
+  // The encoding engine, owned by OnAir as its encoder seam.
+  TEncoderEngine* Encoder = nullptr;
+  // The in-process MP3 encoder; null when it could not be created.
+  std::unique_ptr<TACMEnc> ACM;
+  // The engines found at start-up (command-line programs and the ACM library).
+  TCurrentModes EncoderModes;
+  TStartupListener* StartupListener = nullptr;
+  // The local relay of offline mode while a rehearsal runs, else null.
+  TOfflineRelay* OfflineRelay() const { return FOfflineRelay.get(); }
+  TUpdateChecker* UpdateChecker = nullptr;
+
+  // ---- Settings ("settings.ini") ----
+  bool SettingsWritable = false;
+  // Reads the file; `runtime` supplies the defaults that are current states.
+  // The loaded values stay here: they are what a run without windows uses.
+  void LoadSettings();
+  const TSettingsValues& Settings() const { return FSettings; }
+  // One value by id; an id the table does not know stops the program (a
+  // misspelled id must never pass silently).
+  QVariant Setting(const QString& id) const;
+  void SetSetting(const QString& id, const QVariant& value);
+  // Writes `values` (a window's controls; default: the values held here).
+  bool SaveSettings(const TSettingsValues* values = nullptr);
+
+  // ---- Where a broadcast reads its values (a window replaces them) ----
+  std::function<TProgramInfo()> ProgramSource;
+  std::function<TStreamChoices()> StreamChoicesSource;
+  std::function<int()> ACMRowSource;
+  // Back to the stored settings (a window that installed its own is going).
+  void RestoreStoredSources();
+
+  // ---- Operations ----
+  // The start button: begins a start, errors go to the error handler.
+  void Start();
+  // The stop button: a manual end, no reconnect.
+  void Stop();
+  // The application-level error handler. Never throws.
+  void HandleError(std::exception_ptr error);
+  // Opens recording device `index` of the device list (0: the default).
+  void OpenDevice(int index);
+  // The delayed part of start-up: capture on the chosen device, the timers.
+  void StartDelayedWork(int deviceIndex);
+  // The master signal's way into the encoder while on air.
+  void SetMasterSignalSink(std::shared_ptr<TPcmSink> sink);
+  // Stops every source of work and waits (at most 2.5 s) for the sink's
+  // backlog, then closes the sink. Runs once.
+  void Shutdown();
+  bool ShutdownDone() const { return FShutdownDone; }
+
+  // Update check.
+  void StartUpdateCheck(bool requestedByUser);
+  bool NotVerCheck = false;
+  bool VerSameShow = false;
+
+ signals:
+  // What the on-air control shows (see TOnAirView).
+  void OnAirShown();
+  void IdleShown();
+  void ControlsEnabled(bool enable);
+  void MountWritten(const QString& mount);
+  // The sound server's state for the status line ("" while a device delivers).
+  void RecordStatusChanged(const QString& text);
+  // Offline mode: the local relay has opened (the window shows its dialog),
+  // and is about to close (the dialog must go first).
+  void OfflineRelayOpened(TOfflineRelay* relay);
+  void OfflineRelayClosing();
+  // A newer version than this one is offered (the window asks what to do).
+  void NewVersionFound(const TVersionFile& file);
+
+ private:
+  // TOnAirView
+  TProgramInfo ReadProgram() override;
+  void WriteMount(const QString& mount) override;
+  void ShowOnAir() override;
+  void ShowIdle() override;
+  void EnableControls(bool enable) override;
+  void SetStatusText(const QString& text) override;
+
+  void CreateAudio();
+  void CreateEncoder();
+  void CreateACM();
+  void UpdateCheckFound(const TVersionFile& file);
+  QString Msg(const char* key) const { return Messages.Text(QLatin1String(key)); }
+
+  std::unique_ptr<TDialogService> FDialogs;
+  std::unique_ptr<TOfflineRelay> FOfflineRelay;
+  TSettingsValues FSettings;
+  std::shared_ptr<TPcmSink> FMasterSignalSink;
+  bool FShutdownDone = false;
+};

@@ -1,0 +1,295 @@
+#include "app/source_link.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr int kLoopMs = 200;           // how often the thread looks at a close request at the latest
+constexpr int kCloseGraceMs = 1000;    // time given to queued bytes after a close
+constexpr int kReadScratch = 4096;     // what the server sends is read in pieces this size and dropped
+
+int64_t NowMs() {
+  static QElapsedTimer clock = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+  }();
+  return clock.elapsed();
+}
+
+QString SocketText(int error) {
+  switch (error) {
+    case ECONNREFUSED: return QStringLiteral("Connection refused");
+    case ECONNRESET: return QStringLiteral("The remote host closed the connection");
+    case EPIPE: return QStringLiteral("The remote host closed the connection");
+    case ENETUNREACH: return QStringLiteral("Network unreachable");
+    case EHOSTUNREACH: return QStringLiteral("Host unreachable");
+    default: return QString::fromLocal8Bit(std::strerror(error));
+  }
+}
+
+QString SocketError(const QString& text) { return QStringLiteral("Socket Error: %1").arg(text); }
+
+}  // namespace
+
+TSourceLink::TSourceLink(TSourceTarget target, int connectTimeoutMs, TCallbacks callbacks)
+    : FTarget(std::move(target)), FConnectTimeoutMs(connectTimeoutMs), FCallbacks(std::move(callbacks)) {}
+
+TSourceLink::~TSourceLink() {
+  Close();
+  if (FThread.joinable()) FThread.join();
+  for (int fd : FWake)
+    if (fd >= 0) ::close(fd);
+  if (FSocket >= 0) ::close(FSocket);
+}
+
+int TSourceLink::SendBufferFor(uint32_t bytesPerSecond) {
+  return static_cast<int>(std::max<int64_t>(16 * 1024, int64_t(bytesPerSecond) * 2));
+}
+
+void TSourceLink::Start() {
+  if (::pipe2(FWake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    FState = TState::Failed;
+    FFinished = true;
+    if (FCallbacks.failed) FCallbacks.failed(true, SocketError(SocketText(errno)));
+    return;
+  }
+  FThread = std::thread([this] { Run(); });
+}
+
+void TSourceLink::Write(const QByteArray& bytes) {
+  if (bytes.isEmpty() || FState.load() != TState::Open || FCloseRequested.load()) return;
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    FQueue.push_back(bytes);
+  }
+  FPending += bytes.size();
+  Wake();
+}
+
+void TSourceLink::Close() {
+  if (FCloseRequested.exchange(true)) return;
+  Wake();
+}
+
+void TSourceLink::Wake() {
+  if (FWake[1] < 0) return;
+  const char one = 1;
+  [[maybe_unused]] const ssize_t n = ::write(FWake[1], &one, 1);  // a full pipe already wakes the thread
+}
+
+int64_t TSourceLink::MsLeft() const { return std::max<int64_t>(0, FDeadlineMs - NowMs()); }
+
+void TSourceLink::Fail(bool whileOpening, const QString& text) {
+  TState expected = whileOpening ? TState::Opening : TState::Open;
+  if (!FState.compare_exchange_strong(expected, TState::Failed)) return;
+  // A failure after our own close request is no failure of the broadcast.
+  if (FCloseRequested.load()) return;
+  if (FCallbacks.failed) FCallbacks.failed(whileOpening, text);
+}
+
+bool TSourceLink::Connect(QString* error) {
+  FDeadlineMs = NowMs() + FConnectTimeoutMs;
+  addrinfo hints{};
+  hints.ai_family = FTarget.ipv6 ? AF_INET6 : AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const QByteArray host = FTarget.host.toUtf8();
+  const QByteArray port = QByteArray::number(FTarget.port);
+  if (host.isEmpty() || ::getaddrinfo(host.constData(), port.constData(), &hints, &found) != 0 || !found) {
+    *error = SocketError(QStringLiteral("Host not found"));
+    return false;
+  }
+  int lastError = ECONNREFUSED;
+  bool timedOut = false;
+  for (addrinfo* a = found; a && !FCloseRequested.load(); a = a->ai_next) {
+    const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+    if (fd < 0) {
+      lastError = errno;
+      continue;
+    }
+    // Bounded before connecting, so the window advertised to the server is small from the start.
+    const int sendBuffer = SendBufferFor(FTarget.bytesPerSecond);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
+    if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
+      FSocket = fd;
+      break;
+    }
+    if (errno != EINPROGRESS) {
+      lastError = errno;
+      ::close(fd);
+      continue;
+    }
+    pollfd p[2] = {{fd, POLLOUT, 0}, {FWake[0], POLLIN, 0}};
+    int ready = 0;
+    while (!FCloseRequested.load() && MsLeft() > 0) {
+      ready = ::poll(p, 2, static_cast<int>(std::min<int64_t>(MsLeft(), kLoopMs)));
+      if (ready < 0 && errno == EINTR) continue;
+      if (p[0].revents) break;
+      char drain[64];
+      while (::read(FWake[0], drain, sizeof drain) > 0) {
+      }
+    }
+    if (!p[0].revents) {
+      timedOut = MsLeft() <= 0;
+      ::close(fd);
+      break;
+    }
+    int soError = 0;
+    socklen_t len = sizeof soError;
+    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len);
+    if (soError == 0) {
+      FSocket = fd;
+      break;
+    }
+    lastError = soError;
+    ::close(fd);
+  }
+  ::freeaddrinfo(found);
+  if (FSocket >= 0) return true;
+  if (timedOut) {
+    *error = SocketError(QStringLiteral("%1:%2 did not answer within %3 seconds.")
+                             .arg(FTarget.host)
+                             .arg(FTarget.port)
+                             .arg(FConnectTimeoutMs / 1000.0));
+  } else {
+    *error = SocketError(SocketText(lastError));
+  }
+  return false;
+}
+
+bool TSourceLink::SendAll(const QByteArray& bytes, QString* error) {
+  qsizetype sent = 0;
+  while (sent < bytes.size()) {
+    if (FCloseRequested.load()) return false;
+    const ssize_t n = ::send(FSocket, bytes.constData() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += n;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (MsLeft() <= 0) {
+        *error = SocketError(QStringLiteral("%1:%2 did not take the handshake within %3 seconds.")
+                                 .arg(FTarget.host)
+                                 .arg(FTarget.port)
+                                 .arg(FConnectTimeoutMs / 1000.0));
+        return false;
+      }
+      pollfd p{FSocket, POLLOUT, 0};
+      ::poll(&p, 1, static_cast<int>(std::min<int64_t>(MsLeft(), kLoopMs)));
+      continue;
+    }
+    *error = SocketError(SocketText(errno));
+    return false;
+  }
+  return true;
+}
+
+bool TSourceLink::SendQueued(QString* error) {
+  for (;;) {
+    QByteArray front;
+    qsizetype offset;
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      if (FQueue.empty()) return true;
+      front = FQueue.front();  // shared copy: no bytes are copied
+      offset = FFrontSent;
+    }
+    const ssize_t n = ::send(FSocket, front.constData() + offset, front.size() - offset, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+      *error = SocketError(SocketText(errno));
+      return false;
+    }
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      FFrontSent += n;
+      if (FFrontSent >= FQueue.front().size()) {
+        FQueue.pop_front();
+        FFrontSent = 0;
+      }
+    }
+    FPending -= n;
+    FWrittenTotal += static_cast<uint64_t>(n);
+    FSendSize += n;
+  }
+}
+
+bool TSourceLink::DrainIncoming(QString* error) {
+  char scratch[kReadScratch];
+  for (;;) {
+    const ssize_t n = ::recv(FSocket, scratch, sizeof scratch, MSG_DONTWAIT);
+    if (n > 0) continue;  // read and dropped: the server's words after the handshake mean nothing to us
+    if (n == 0) {
+      *error = SocketError(QStringLiteral("The remote host closed the connection"));
+      return false;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+    *error = SocketError(SocketText(errno));
+    return false;
+  }
+}
+
+void TSourceLink::Run() {
+  QString error;
+  if (!Connect(&error) || !SendAll(FTarget.handshake, &error)) {
+    if (FCloseRequested.load()) FState = TState::Closed;
+    Fail(true, error);
+    FFinished = true;
+    return;
+  }
+  TState opening = TState::Opening;
+  if (FState.compare_exchange_strong(opening, TState::Open) && FCallbacks.opened) FCallbacks.opened();
+
+  int64_t closeDeadline = -1;
+  while (FState.load() == TState::Open) {
+    if (FCloseRequested.load() && closeDeadline < 0) closeDeadline = NowMs() + kCloseGraceMs;
+    if (closeDeadline >= 0 && (FPending.load() == 0 || NowMs() >= closeDeadline)) break;
+    if (FPending.load() > kQueueLimit) {
+      Fail(false, SocketError(QStringLiteral("サーバーが送信に追いつきません。")));
+      break;
+    }
+    short events = POLLIN;
+    if (FPending.load() > 0) events |= POLLOUT;
+    pollfd p[2] = {{FSocket, events, 0}, {FWake[0], POLLIN, 0}};
+    const int ready = ::poll(p, 2, kLoopMs);
+    if (ready < 0 && errno != EINTR) {
+      Fail(false, SocketError(SocketText(errno)));
+      break;
+    }
+    if (p[1].revents) {
+      char drain[64];
+      while (::read(FWake[0], drain, sizeof drain) > 0) {
+      }
+    }
+    if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) && !DrainIncoming(&error)) {
+      Fail(false, error);
+      break;
+    }
+    if (!SendQueued(&error)) {
+      Fail(false, error);
+      break;
+    }
+  }
+  if (FState.load() == TState::Open) FState = TState::Closed;
+  ::shutdown(FSocket, SHUT_RDWR);
+  ::close(FSocket);
+  FSocket = -1;
+  FFinished = true;
+}

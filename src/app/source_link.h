@@ -1,0 +1,85 @@
+#pragma once
+// One source connection's socket and the thread that drives it. Plain C++:
+// TSourceConnection owns links and turns their callbacks into Qt signals.
+//
+// The thread connects (bounded), sends the handshake, then loops: it sends
+// queued bytes as the system takes them and reads and discards what the
+// server sends. Close() asks it to finish: bytes still queued get a second to
+// leave, then the socket is closed and the thread ends by itself.
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+struct TSourceTarget {
+  QString host;                 // name or address (IPv6 without brackets)
+  quint16 port = 0;
+  bool ipv6 = false;            // connect over IPv6 (else IPv4 only)
+  QByteArray handshake;         // sent as soon as the connection is up
+  uint32_t bytesPerSecond = 0;  // the stream's rate, 0 when unknown: sizes the send buffer
+};
+
+class TSourceLink {
+ public:
+  enum class TState { Opening, Open, Failed, Closed };
+  struct TCallbacks {
+    std::function<void()> opened;                                   // connection thread
+    std::function<void(bool whileOpening, const QString&)> failed;  // connection thread, once
+  };
+
+  // Most bytes the queue may hold; a larger backlog is a failure (the stall
+  // watch normally ends the connection long before this).
+  static constexpr int64_t kQueueLimit = 32 << 20;
+
+  TSourceLink(TSourceTarget target, int connectTimeoutMs, TCallbacks callbacks);
+  ~TSourceLink();  // closes and joins
+  TSourceLink(const TSourceLink&) = delete;
+  TSourceLink& operator=(const TSourceLink&) = delete;
+
+  void Start();
+  void Write(const QByteArray& bytes);  // any thread
+  void Close();                         // any thread; never waits
+  bool Finished() const { return FFinished.load(); }
+
+  TState State() const { return FState.load(); }
+  int64_t Pending() const { return FPending.load(); }
+  uint64_t WrittenTotal() const { return FWrittenTotal.load(); }
+  int64_t TakeSendSize() { return FSendSize.exchange(0); }
+
+  // The send buffer asked of the system for a stream of this rate: about two
+  // seconds of it, at least 16 KiB.
+  static int SendBufferFor(uint32_t bytesPerSecond);
+
+ private:
+  void Run();
+  bool Connect(QString* error);
+  bool SendAll(const QByteArray& bytes, QString* error);
+  // Sends what it can without waiting; false on a socket error.
+  bool SendQueued(QString* error);
+  bool DrainIncoming(QString* error);  // false when the server closed or failed
+  void Fail(bool whileOpening, const QString& text);
+  void Wake();
+  int64_t MsLeft() const;
+
+  const TSourceTarget FTarget;
+  const int FConnectTimeoutMs;
+  const TCallbacks FCallbacks;
+  int FSocket = -1;
+  int FWake[2] = {-1, -1};
+  std::thread FThread;
+  std::mutex FLock;               // guards FQueue
+  std::deque<QByteArray> FQueue;  // FQueue.front() is partly sent up to FFrontSent
+  qsizetype FFrontSent = 0;
+  std::atomic<TState> FState{TState::Opening};
+  std::atomic<bool> FCloseRequested{false};
+  std::atomic<bool> FFinished{false};
+  std::atomic<int64_t> FPending{0};
+  std::atomic<uint64_t> FWrittenTotal{0};
+  std::atomic<int64_t> FSendSize{0};
+  int64_t FDeadlineMs = 0;
+};

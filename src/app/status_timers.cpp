@@ -1,0 +1,175 @@
+#include "app/status_timers.h"
+
+#include <QTimer>
+
+#include "app/app_error.h"
+#include "app/listen_address.h"
+#include "app/on_air_control.h"
+#include "app/source_connection.h"
+#include "net/title_service.h"
+
+namespace {
+QTimer* MakeTimer(QObject* parent, int ms, void (TStatusTimers::*tick)(), TStatusTimers* owner) {
+  auto* t = new QTimer(parent);
+  t->setInterval(ms);
+  QObject::connect(t, &QTimer::timeout, owner, tick);
+  return t;
+}
+}  // namespace
+
+TStatusTimers::TStatusTimers(TOnAirControl* onAir, TTitleService* titles, const TAppClock* clock, QObject* parent)
+    : QObject(parent), FOnAir(onAir), FTitles(titles), FClock(clock ? clock : &FSystemClock) {
+  Timer2 = MakeTimer(this, 1000, &TStatusTimers::Timer2Timer, this);
+  Timer3 = MakeTimer(this, 1000, &TStatusTimers::Timer3Timer, this);
+  Timer5 = MakeTimer(this, 1000, &TStatusTimers::Timer5Timer, this);
+  Timer6 = MakeTimer(this, 1000, &TStatusTimers::Timer6Timer, this);
+  Timer8 = MakeTimer(this, 3000, &TStatusTimers::Timer8Timer, this);
+  ReconnectTimer = MakeTimer(this, 1000, &TStatusTimers::ReconnectTick, this);
+  Timer2->start();
+  Timer5->start();
+
+  connect(onAir, &TOnAirControl::BroadcastStarted, this, &TStatusTimers::OnStarted);
+  connect(onAir, &TOnAirControl::BroadcastStopping, this, &TStatusTimers::OnStopping);
+  connect(onAir, &TOnAirControl::BroadcastStopped, this, &TStatusTimers::OnStopped);
+  connect(onAir->Connection(), &TSourceConnection::Lost, this, &TStatusTimers::OnLost);
+}
+
+TStatusTimers::~TStatusTimers() = default;
+
+void TStatusTimers::SetStatusText(const QString& text) {
+  FStatusText = text;
+  emit StatusTextChanged(text);
+}
+
+void TStatusTimers::StartDelayedTimers() {
+  if (FTitles) FTitles->StartTicking();
+  Timer6->start();
+  Timer8->start();
+}
+
+void TStatusTimers::StopAll() {
+  for (QTimer* t : {Timer2, Timer3, Timer5, Timer6, Timer8}) t->stop();
+  if (FTitles) FTitles->StopTicking();
+  CancelReconnect();
+}
+
+void TStatusTimers::Timer2Timer() {
+  if (MeterQueueLength) emit MeterQueueChanged(MeterQueueLength());
+}
+
+void TStatusTimers::Timer3Timer() {
+  TSourceConnection* connection = FOnAir->Connection();
+  Meter.AddSent(connection->TakeSendSize());
+  const TThroughputMeter::TTick tick = Meter.Tick(FClock->TickMs());
+  FStatusText = tick.statusText;
+  emit ThroughputShown(tick);
+  emit StatusTextChanged(tick.statusText);
+  FOnAir->TransferTaken = static_cast<int32_t>(Meter.TransferTaken);
+
+  if (connection->Connected() &&
+      FStall.Stalled(connection->WrittenTotal(), connection->PendingBytes(), FClock->TickMs())) {
+    // Ends the broadcast like a write error, so the reconnect follows.
+    FOnAir->HandleError(std::make_exception_ptr(
+        ESocketError(QStringLiteral("Socket Error: サーバーが 10 秒間データを受け取りませんでした。"))));
+  }
+}
+
+void TStatusTimers::Timer5Timer() {
+  if (!ScheduleSource) return;
+  const TBroadcastSchedule::TDue due = TBroadcastSchedule::Check(ScheduleSource(), FClock->Now());
+  // A start due while on air is shown like a second press of the start
+  // button; the running broadcast goes on.
+  if (due.start) RunStart();
+  if (due.end) {
+    FOnAir->ManualDisconnect = true;
+    try {
+      FOnAir->FinalBroadcast();
+    } catch (...) {
+      FOnAir->HandleError(std::current_exception());
+    }
+  }
+}
+
+void TStatusTimers::Timer6Timer() {
+  if (!ProgramSource) return;
+  const TProgramInfo p = ProgramSource();
+  emit ListenAddressChanged(TListenAddress::Format(p.Type, p.Server, p.Port, p.Mount));
+}
+
+void TStatusTimers::Timer8Timer() {
+  // The taskbar overlay and progress exist only on one desktop this program
+  // does not run on; the set-up runs once and finds nothing to do.
+  Timer8->stop();
+}
+
+void TStatusTimers::RunStart() {
+  try {
+    FOnAir->StartBroadcast();
+  } catch (...) {
+    FOnAir->HandleError(std::current_exception());
+  }
+}
+
+void TStatusTimers::BeginReconnect(int seconds) {
+  FCountdown.Begin(seconds);
+  ShowEnded(seconds);
+  emit ReconnectBegun(seconds);
+  ReconnectTimer->start();
+}
+
+void TStatusTimers::ReconnectTick() {
+  const TReconnectCountdown::TStep step = FCountdown.Tick();
+  if (step.action == TReconnectCountdown::TAction::Show) {
+    ShowEnded(step.count);
+    emit ReconnectCountShown(step.count);
+    return;
+  }
+  ReconnectTimer->stop();
+  if (step.action != TReconnectCountdown::TAction::Start) return;
+  emit ReconnectEnded();
+  // A start that fails again comes back here through the stop with a new
+  // countdown, so the loop ends only with success or a cancel.
+  SetStatusText(QStringLiteral("再接続しています..."));
+  RunStart();
+}
+
+void TStatusTimers::CancelReconnect() {
+  ReconnectTimer->stop();
+  if (!FCountdown.Running()) return;
+  FCountdown.Cancel();
+  emit ReconnectEnded();
+}
+
+void TStatusTimers::OnStarted() {
+  FEndReason.clear();
+  FStall.Begin(FClock->TickMs(), static_cast<uint32_t>(FOnAir->StreamKbps() * 1000 / 8));
+  Timer3->start();
+  if (FTitles && FTitles->AutoSend()) FTitles->SendMeta();
+}
+
+void TStatusTimers::OnLost(const QString& why) { FEndReason = why; }
+
+void TStatusTimers::OnStopping(bool manual) {
+  FLastManual = manual;
+  // A socket error has put its text into the status line before the stop
+  // runs; the status texts of this class are not reasons.
+  const QString shown = FStatusText;
+  if (!manual && shown != QLatin1String("Status") && !shown.startsWith(QLatin1String("Total of")) &&
+      !shown.startsWith(QStringLiteral("切断されました")) && !shown.startsWith(QStringLiteral("再接続しています")))
+    FEndReason = shown;
+  const TReconnectSettings reconnect = ReconnectSource ? ReconnectSource() : TReconnectSettings{};
+  if (!manual && reconnect.enabled) BeginReconnect(reconnect.seconds);
+  Timer3->stop();
+  if (FTitles) FTitles->TerminateUpdate();
+}
+
+void TStatusTimers::OnStopped() {
+  if (!FLastManual) ShowEnded(FCountdown.Running() ? FCountdown.Count() : -1);
+}
+
+void TStatusTimers::ShowEnded(int secondsToReconnect) {
+  QString text = QStringLiteral("切断されました");
+  if (!FEndReason.isEmpty()) text += QStringLiteral(" (%1)").arg(FEndReason);
+  if (secondsToReconnect >= 0) text += QStringLiteral(" - あと %1 秒で再接続").arg(secondsToReconnect);
+  SetStatusText(text);
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The linked Twitter account as the General page keeps it: the access pair,
+// its fingerprint and who it belongs to. An empty pair means not linked.
+
+#include <QDateTime>
+#include <QString>
+
+struct TTwitterLinkState {
+  QString AccessToken, AccessTokenSecret;
+  QString TokenHash;  // MakeTokenFingerPrint of the pair
+  QDateTime LoginDateTime;
+  QString ScreenName, UserID;
+
+  bool Linked() const { return LoginDateTime.isValid() && !AccessTokenSecret.isEmpty(); }
+  bool operator==(const TTwitterLinkState&) const = default;
+};

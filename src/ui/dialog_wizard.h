@@ -1,0 +1,139 @@
+#pragma once
+// The setup wizard "カンタン設定ウィザード": server, programme information,
+// audio compression, a calibration view (level meter and Lissajous figure),
+// a connection test of the chosen server, and completion. It stores nothing:
+// completing hands a TWizardCompletion to OnComplete (and the Completed
+// signal), which the main window applies to the General and Stream pages.
+// One instance for the program's lifetime; shown not modal.
+
+#include <QByteArray>
+#include <QDialog>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "ui/wizard_completion.h"
+#include "ui/wizard_connection_test.h"
+#include "ui/wizard_navigator.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+class QSpinBox;
+class QStackedWidget;
+class TMusicGauge;
+class TPaintBoxGrid;
+
+// What the wizard needs from the rest of the program.
+struct TWizardHooks {
+  // The Ladio relay servers; called once on a worker thread at creation.
+  TRelayListSource RelayList;
+  // A new mount point ("/word1234"), as the on-air start makes one up.
+  std::function<QString()> RandomMount;
+  // The latest copy of the chosen signal (interleaved 16-bit stereo).
+  std::function<QByteArray()> LatestSignal;
+  // The chosen signal: 0 live input, 1 final output, 2 internal player.
+  std::function<void(int)> SignalChoice;
+  // True while the calibration page is on screen (the capture chain keeps the
+  // copy only then).
+  std::function<void(bool)> CalibrationActive;
+  // Whether the Stream page offers MP3, Ogg Vorbis, AAC (its EncType1..3).
+  std::array<bool, 3> EncodersEnabled{true, true, true};
+  // "Genre.ini" of the program's folder.
+  QString GenreFile;
+};
+
+class TDialogWizard : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TDialogWizard(TWizardHooks hooks, QWidget* parent = nullptr);
+  ~TDialogWizard() override;
+
+  // The pages' values as they stand.
+  TWizardChoices Choices() const;
+  const TWizardNavigator& Navigator() const { return FNav; }
+  bool RelayListLoaded() const { return FRelaysLoaded; }
+  TWizardConnectionTest& ConnectionTest() { return FTest; }
+
+  std::function<void(const TWizardCompletion&)> OnComplete;
+
+  // Handlers.
+  void CheckApplyClick();
+  void ButtonNextClick();
+  void ButtonPrevClick();
+  void ButtonCompleteClick();
+  void ButtonCloseClick();
+  void RadioDestClick();
+  void RadioEncClick();
+  void EditDJChange();
+  void BitMountRandomClick();
+  void RadioLisaClick();
+  void ButtonTestClick();
+  // One step of the calibration display (Timer1 calls it every 100 ms).
+  void Timer1Timer();
+  bool Timer1Active() const { return Timer1.isActive(); }
+
+  QLabel* Label1;
+  QStackedWidget* Pages;
+  // Page 0.
+  QCheckBox *CheckApplyServer, *CheckApplyProgram, *CheckApplyAudio, *CheckApplyFix;
+  // Page 1.
+  QRadioButton *RadioDestLadio, *RadioIcecast, *RadioShoutcast;
+  QComboBox* ComboLadioList;
+  QLineEdit *EditIceServer, *EditIcePass, *EditSHOUTServer, *EditSHOUTPass;
+  QSpinBox *SpinIcePort, *SpinSHOUTPort;
+  // Page 2.
+  QLineEdit *EditTitle, *EditExplain, *EditURL, *EditMount, *EditDJ, *DisplayDJ;
+  QComboBox* EditGenre;
+  QPushButton* BitMountRandom;
+  // Page 3.
+  QRadioButton *RadioEncMP3, *RadioEncOgg, *RadioEncAAC;
+  QComboBox *ComboSampleRate, *ComboChannel, *ComboQuality;
+  // Page 4.
+  TMusicGauge* MusicGauge1;
+  TPaintBoxGrid* PaintBoxGrid1;
+  QScrollBar* ScrollBar1;
+  QRadioButton *RadioLisaLive, *RadioLisaLast, *RadioLisaPlayer;
+  // Connection test page.
+  QLabel* LabelTestTarget;
+  QLabel* LabelTestResult;
+  QPushButton* ButtonTest;
+  // Buttons.
+  QPushButton *ButtonClose, *ButtonPrev, *ButtonNext, *ButtonComplete;
+
+ signals:
+  void Completed(const TWizardCompletion& completion);
+  // The relay list arrived from the worker (main thread).
+  void RelayListReady();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  QWidget* BuildWelcome();
+  QWidget* BuildServer();
+  QWidget* BuildProgram();
+  QWidget* BuildAudio();
+  QWidget* BuildCalibration();
+  QWidget* BuildConnection();
+  QWidget* BuildComplete();
+  void ShowPage();
+  void UpdateTimer();
+  void SetRelays(std::vector<TWizardRelay> relays);
+  void OnTestFinished(TWizardConnectionTest::TVerdict verdict, const QString& explanation);
+
+  TWizardHooks FHooks;
+  TWizardNavigator FNav;
+  TWizardConnectionTest FTest;
+  std::vector<TWizardRelay> FRelays;
+  bool FRelaysLoaded = false;
+  QTimer Timer1;
+  std::thread FRelayWorker;
+};

@@ -1,0 +1,195 @@
+// The broadcast core alone, as a run without a display drives it: no
+// QApplication, no widget. A tone from a private PulseAudio goes through LAME
+// to a private Icecast 2, the server goes away and comes back (the core
+// reconnects by itself), the main thread is held busy while a listener
+// measures the gaps, and a stuck encoder does not hold up the stop.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <csignal>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "app/broadcast_core.h"
+#include "app/encoder_engine.h"
+#include "app/on_air_control.h"
+#include "app/status_timers.h"
+#include "audio/audio_system.h"
+#include "e2e_support.h"
+#include "support/pulse_daemon.h"
+#include "support/test_env.h"
+
+namespace {
+
+using namespace e2e;
+
+const QString kMount = QStringLiteral("/core");
+const QString kTitle = QStringLiteral("core test");
+
+QCoreApplication& CoreApp() {
+  static int argc = 1;
+  static char name[] = "test_e2e_broadcast_core";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication* app = new QCoreApplication(argc, argv);  // never destroyed: Qt keeps static state
+  return *app;
+}
+[[maybe_unused]] QCoreApplication& kApp = CoreApp();
+
+class CoreOnAir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pulse.Start()) << pulse.Error().toStdString();
+    ASSERT_TRUE(icecast.Start()) << icecast.Error().toStdString();
+    auto scripted = std::make_unique<ScriptedDialogs>();
+    dialogs = scripted.get();
+    core = std::make_unique<TBroadcastCore>(testenv::ProgramDir(), std::move(scripted));
+    core->LoadSettings();
+    const std::pair<const char*, QVariant> settings[] = {
+        {"Server/Server", "127.0.0.1"},      {"Server/Port", icecast.Port()},
+        {"Server/Password", icecast.SourcePassword}, {"Server/Type", 0},
+        {"Program/Title", kTitle},           {"Program/Mount", kMount},
+        {"Program/Charset", "UTF-8"},        {"Stream/UseMP3", true},
+        {"Stream/UseOgg", false},            {"Stream/UseAAC", false},
+        {"Stream/MP3UseLame", true},         {"Stream/MP3UseGogo", false},
+        {"Stream/MP3UseACM", false},         {"MP3Encode/Channel", 1},
+        {"MP3Encode/SampleRate", "44100"},   {"MP3Encode/Bitrate", "128"},
+        {"Stream/WriteWave", false},         {"Stream/WriteEncoded", false},
+        {"AutoConnect/ReconnectEnable", true}, {"AutoConnect/ReconnectTime", 1},
+    };
+    for (const auto& [id, value] : settings) core->SetSetting(QString::fromLatin1(id), value);
+    core->StartDelayedWork(0);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          return core->Audio->Recording() &&
+                 core->Audio->Recording()->CurrentState() == TRecordDevice::State::Capturing;
+        },
+        5000));
+    pulse.StartFeeding("mic", PulseDaemon::Tone(1000, 0.5));
+  }
+  void TearDown() override {
+    if (!core) return;
+    core->StatusTimers->CancelReconnect();
+    core->Stop();
+    core->Shutdown();
+    core.reset();
+  }
+
+  bool OurStreamOnServer() const {
+    const auto status = icecast.SourceStatus(kMount);
+    return core->OnAir->Connected() && status && status->value("server_name").toString() == kTitle;
+  }
+  void GoOnAir() {
+    core->Start();
+    ASSERT_TRUE(PumpUntil([&] { return OurStreamOnServer(); }, 15000))
+        << dialogs->shown.join('\n').toStdString() << icecast.ErrorLog().toStdString();
+  }
+  void ExpectToneHeard(const char* name) {
+    const QByteArray heard = Listen(icecast.Port(), kMount, 128000 / 8 * 2);
+    EXPECT_NEAR(HeardToneHz(listened, QString::fromLatin1(name), heard), 1000.0, 5.0)
+        << name << ": heard " << heard.size() << " bytes";
+  }
+
+  PulseDaemon pulse;
+  IcecastServer icecast;
+  QTemporaryDir listened;
+  ScriptedDialogs* dialogs = nullptr;
+  std::unique_ptr<TBroadcastCore> core;
+};
+
+}  // namespace
+
+TEST_F(CoreOnAir, StartsReconnectsAndStopsWithoutAnyWidget) {
+  GoOnAir();
+  ExpectToneHeard("before.mp3");
+
+  icecast.Stop(false);
+  ASSERT_TRUE(PumpUntil([&] { return !core->OnAir->Connected() && core->StatusTimers->ReconnectCounting(); }, 10000));
+  EXPECT_TRUE(core->StatusTimers->StatusText().startsWith(QStringLiteral("切断されました")))
+      << core->StatusTimers->StatusText().toStdString();
+  ASSERT_TRUE(icecast.Start()) << icecast.Error().toStdString();
+  ASSERT_TRUE(PumpUntil([&] { return OurStreamOnServer(); }, 15000)) << dialogs->shown.join('\n').toStdString();
+  ExpectToneHeard("after.mp3");
+
+  core->Stop();
+  EXPECT_FALSE(core->OnAir->Active());
+  PumpUntil([] { return false; }, 1500);
+  EXPECT_FALSE(core->StatusTimers->ReconnectCounting()) << "a manual stop never reconnects";
+  EXPECT_FALSE(icecast.SourceStatus(kMount).has_value());
+
+  EXPECT_FALSE(QCoreApplication::instance()->inherits("QApplication"));
+  EXPECT_TRUE(QApplication::allWidgets().isEmpty());
+}
+
+TEST_F(CoreOnAir, ABusyMainThreadLeavesNoGapInTheStream) {
+  GoOnAir();
+  // A listener on its own thread notes when each piece of the stream arrives.
+  std::mutex lock;
+  std::vector<qint64> arrivals;
+  std::atomic<bool> stop{false};
+  QElapsedTimer clock;
+  clock.start();
+  std::thread reader([&] {
+    IcecastListener listener;
+    if (!listener.Open(icecast.Port(), kMount, 5000)) return;
+    while (!stop.load()) {
+      const QByteArray piece = listener.ReadAtLeast(1, 500);
+      if (piece.isEmpty()) continue;
+      std::lock_guard<std::mutex> hold(lock);
+      arrivals.push_back(clock.elapsed());
+    }
+  });
+  PumpUntil([&] {
+    std::lock_guard<std::mutex> hold(lock);
+    return arrivals.size() > 5;
+  }, 5000);
+  PumpUntil([] { return false; }, 1000);  // past the server's burst for a new listener
+
+  const qint64 busyFrom = clock.elapsed();
+  QThread::sleep(3);  // the window's thread blocked: no event is handled
+  const qint64 busyTo = clock.elapsed();
+  PumpUntil([] { return false; }, 1000);
+  stop = true;
+  reader.join();
+
+  std::lock_guard<std::mutex> hold(lock);
+  qint64 longest = 0, last = -1, during = 0;
+  for (qint64 t : arrivals) {
+    if (t < busyFrom - 500 || t > busyTo + 500) continue;
+    if (last >= 0) longest = std::max(longest, t - last);
+    last = t;
+    if (t >= busyFrom && t <= busyTo) ++during;
+  }
+  EXPECT_GT(during, 10) << "the stream kept arriving while the main thread was busy";
+  EXPECT_LT(longest, 1000) << "longest gap " << longest << " ms";
+  EXPECT_TRUE(core->OnAir->Connected());
+}
+
+TEST_F(CoreOnAir, AStuckEncoderDoesNotHoldUpTheStop) {
+  GoOnAir();
+  const pid_t encoder = core->Encoder->Pipe().Pid();
+  ASSERT_GT(encoder, 0);
+  ::kill(encoder, SIGSTOP);  // takes no more input and never ends by itself
+
+  // The main thread keeps answering: a posted event runs within a second.
+  QElapsedTimer stopClock;
+  stopClock.start();
+  core->Stop();
+  const qint64 stopCallMs = stopClock.elapsed();
+  bool answered = false;
+  QElapsedTimer posted;
+  posted.start();
+  QMetaObject::invokeMethod(&CoreApp(), [&] { answered = true; }, Qt::QueuedConnection);
+  ASSERT_TRUE(PumpUntil([&] { return answered; }, 5000));
+  EXPECT_LT(posted.elapsed(), 1000);
+  EXPECT_LT(stopCallMs, 1000) << "the stop button returned after " << stopCallMs << " ms";
+  EXPECT_FALSE(core->OnAir->Active());
+
+  // The encoder is ended in the background within the stop's limits.
+  ASSERT_TRUE(PumpUntil([&] { return !core->Encoder->Stopping(); }, 20000));
+  EXPECT_NE(::kill(encoder, 0), 0) << "the stuck encoder was ended";
+  EXPECT_LT(stopClock.elapsed(), 20000);
+}
