@@ -14,8 +14,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libfftw3-dev
   icecast2 darkice python3 python3-oauthlib
   xvfb xauth fonts-noto-cjk imagemagick
-  dbus dbus-x11 curl procps psmisc valgrind
+  dbus dbus-x11 systemd curl procps psmisc valgrind
   libx11-dev
+  chromium
 )
 
 missing=()

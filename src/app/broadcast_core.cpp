@@ -1,6 +1,7 @@
 #include "app/broadcast_core.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QThread>
@@ -18,7 +19,11 @@
 #include "app/thread_syncs.h"
 #include "app/update_check.h"
 #include "audio/audio_system.h"
+#include "audio/internal_player.h"
 #include "audio/live_mute_mirror.h"
+#include "audio/mpris_service.h"
+#include "audio/remote_commands.h"
+#include "audio/remote_control_service.h"
 #include "encode/acm_broadcast.h"
 #include "encode/acm_enc.h"
 #include "net/offline_relay.h"
@@ -53,6 +58,7 @@ TBroadcastCore::TBroadcastCore(const QString& programDir, std::unique_ptr<TDialo
   CreateEncoder();
 
   Titles = new TTitleService(this);
+  CreatePlayer();
   StatusTimers = new TStatusTimers(OnAir, Titles, nullptr, this);
   RestoreStoredSources();
   Titles->ReadConnection = [this] {
@@ -107,6 +113,12 @@ TBroadcastCore::~TBroadcastCore() {
   // The on-air control goes first: its stop still reaches the encoder and this view.
   delete OnAir;
   OnAir = nullptr;
+  // The player takes its file out of the audio system's mixer: it goes before that.
+  delete FMpris;
+  delete FRemoteControl;
+  FRemoteCommands.reset();
+  delete Player;
+  Player = nullptr;
 }
 
 void TBroadcastCore::RestoreStoredSources() {
@@ -128,6 +140,26 @@ void TBroadcastCore::CreateAudio() {
   LiveMute = new TLiveMuteMirror(Audio->Controls(), this);
   connect(Audio, &TAudioSystem::RecordStatusChanged, this, &TBroadcastCore::RecordStatusChanged,
           Qt::QueuedConnection);
+}
+
+void TBroadcastCore::CreatePlayer() {
+  Player = new TInternalPlayer(Audio->MixerOfInternal(), Audio->Controls(), this);
+  // The default song-title source.
+  Titles->InternalPlayerTags = [this]() -> std::optional<TArtistTitle> {
+    const auto tags = Player->ArtistTitle();
+    if (!tags) return std::nullopt;
+    return TArtistTitle{tags->first, tags->second};
+  };
+  // Other programs drive the player over the session bus; without a bus the
+  // player simply has no remote control.
+  FRemoteCommands = std::make_unique<TRemoteCommands>(*Player);
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  FRemoteControl = new TRemoteControlService(*FRemoteCommands, bus, this);
+  FMpris = new TMprisService(*Player, bus, this);
+  if (!bus.isConnected()) return;
+  if (!FRemoteControl->Register())
+    std::fprintf(stderr, "tavirel: remote control: %s\n", qPrintable(FRemoteControl->Error()));
+  if (!FMpris->Register()) std::fprintf(stderr, "tavirel: the MPRIS player could not be published\n");
 }
 
 void TBroadcastCore::CreateEncoder() {

@@ -25,7 +25,11 @@
 #include "encode/stream_choices.h"
 
 class TACMEnc;
+class TInternalPlayer;
+class TMprisService;
 class TOfflineRelay;
+class TRemoteCommands;
+class TRemoteControlService;
 class TAudioSystem;
 class TEncoderEngine;
 class TLiveMuteMirror;
@@ -54,6 +58,8 @@ class TBroadcastCore : public QObject, private TOnAirView {
 
   TAudioSystem* Audio = nullptr;
   TLiveMuteMirror* LiveMute = nullptr;
+  // The internal music player, its remote control on the session bus and its MPRIS face.
+  TInternalPlayer* Player = nullptr;
   TOnAirControl* OnAir = nullptr;
   TThreadSyncs* ThreadSyncs = nullptr;
   TStatusTimers* StatusTimers = nullptr;
@@ -137,6 +143,7 @@ class TBroadcastCore : public QObject, private TOnAirView {
   void SetStatusText(const QString& text) override;
 
   void CreateAudio();
+  void CreatePlayer();
   void CreateEncoder();
   void CreateACM();
   void UpdateCheckFound(const TVersionFile& file);
@@ -144,6 +151,9 @@ class TBroadcastCore : public QObject, private TOnAirView {
 
   std::unique_ptr<TDialogService> FDialogs;
   std::unique_ptr<TOfflineRelay> FOfflineRelay;
+  std::unique_ptr<TRemoteCommands> FRemoteCommands;
+  TRemoteControlService* FRemoteControl = nullptr;
+  TMprisService* FMpris = nullptr;
   TSettingsValues FSettings;
   std::shared_ptr<TPcmSink> FMasterSignalSink;
   bool FShutdownDone = false;

@@ -276,7 +276,7 @@ QStringList TOfflineRelay::Header() const {
 
 QString TOfflineRelay::ContentType() const { return source_header::ContentType(Header()); }
 
-TEncodeType TOfflineRelay::EncodeType() const { return source_header::Classify(ContentType()); }
+TRelayStreamType TOfflineRelay::EncodeType() const { return source_header::Classify(ContentType()); }
 
 void TOfflineRelay::DisconnectPlayers() {
   ++FPlayerEpoch;

@@ -75,7 +75,7 @@ class TOfflineRelay {
   int Players() const { return FQueue.Readers(); }
   QStringList Header() const;
   QString ContentType() const;
-  TEncodeType EncodeType() const;
+  TRelayStreamType EncodeType() const;
   int QueueCount() const { return FQueue.Count(); }
   // Bytes received / sent to players since the last call (the display's second).
   int TakeReceiveCount() { return FReceiveCount.exchange(0); }

@@ -14,12 +14,12 @@ QString ContentType(const QStringList& lines) {
   return {};
 }
 
-TEncodeType Classify(const QString& contentType) {
+TRelayStreamType Classify(const QString& contentType) {
   const QString t = contentType.toLower();
-  if (t.contains(QLatin1String("mpeg"))) return TEncodeType::etMP3;
-  if (t.contains(QLatin1String("ogg"))) return TEncodeType::etOgg;
-  if (t.contains(QLatin1String("aac"))) return TEncodeType::etAAC;
-  return TEncodeType::etUnknown;
+  if (t.contains(QLatin1String("mpeg"))) return TRelayStreamType::etMP3;
+  if (t.contains(QLatin1String("ogg"))) return TRelayStreamType::etOgg;
+  if (t.contains(QLatin1String("aac"))) return TRelayStreamType::etAAC;
+  return TRelayStreamType::etUnknown;
 }
 
 QByteArray Reply(const QStringList& lines) {
@@ -30,12 +30,12 @@ QByteArray Reply(const QStringList& lines) {
   return "OK2\r\nicy-caps:11\r\n\r\n";
 }
 
-QString Extension(TEncodeType type) {
+QString Extension(TRelayStreamType type) {
   switch (type) {
-    case TEncodeType::etMP3: return QStringLiteral(".mp3");
-    case TEncodeType::etOgg: return QStringLiteral(".ogg");
-    case TEncodeType::etAAC: return QStringLiteral(".aac");
-    case TEncodeType::etUnknown: break;
+    case TRelayStreamType::etMP3: return QStringLiteral(".mp3");
+    case TRelayStreamType::etOgg: return QStringLiteral(".ogg");
+    case TRelayStreamType::etAAC: return QStringLiteral(".aac");
+    case TRelayStreamType::etUnknown: break;
   }
   return {};
 }

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-enum class TEncodeType { etMP3, etOgg, etAAC, etUnknown };
+enum class TRelayStreamType { etMP3, etOgg, etAAC, etUnknown };
 
 namespace source_header {
 
@@ -14,11 +14,11 @@ namespace source_header {
 // text after the first ":", without surrounding blanks; empty when none.
 QString ContentType(const QStringList& lines);
 // "mpeg" → MP3, else "ogg" → Ogg, else "aac" → AAC (in lower case), else unknown.
-TEncodeType Classify(const QString& contentType);
+TRelayStreamType Classify(const QString& contentType);
 // What a server answers the head with: "HTTP/1.0 200 OK" to an Icecast-style
 // request, "OK2" to a SHOUTcast-style login.
 QByteArray Reply(const QStringList& lines);
 // The file extension (with the dot) of a recording of this kind; empty for unknown.
-QString Extension(TEncodeType type);
+QString Extension(TRelayStreamType type);
 
 }  // namespace source_header

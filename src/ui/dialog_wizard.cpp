@@ -21,8 +21,8 @@
 #include "audio/ui/gauge_presets.h"
 #include "audio/ui/music_gauge.h"
 #include "audio/ui/paint_box_grid.h"
-#include "ui/genre_list.h"
-#include "ui/trip_name.h"
+#include "general/genre_list.h"
+#include "general/trip_name.h"
 #include "ui/wizard_calibration.h"
 
 namespace {

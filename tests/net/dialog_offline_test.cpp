@@ -67,7 +67,7 @@ QByteArray Head() { return "SOURCE /live ICE/1.0\r\nContent-Type: audio/mpeg\r\n
 TEST_F(DialogOfflineTest, PlaysTheRelayedStreamAndStops) {
   auto d = MakeDialog();
   SourceClient source(relay.SourcePort(), Head(), mp3, true);
-  ASSERT_TRUE(testenv::PumpUntil([&] { return relay.EncodeType() == TEncodeType::etMP3; }));
+  ASSERT_TRUE(testenv::PumpUntil([&] { return relay.EncodeType() == TRelayStreamType::etMP3; }));
   d->BitPlay->click();
   EXPECT_TRUE(d->PlayerStarting());
   d->BitPlay->click();  // still opening: the relay holds back the first second
@@ -86,7 +86,7 @@ TEST_F(DialogOfflineTest, PlaysTheRelayedStreamAndStops) {
 TEST_F(DialogOfflineTest, RecordsToATemporaryFileAndPlaysItBack) {
   auto d = MakeDialog();
   SourceClient source(relay.SourcePort(), Head(), mp3, true, false);
-  ASSERT_TRUE(testenv::PumpUntil([&] { return relay.EncodeType() == TEncodeType::etMP3; }));
+  ASSERT_TRUE(testenv::PumpUntil([&] { return relay.EncodeType() == TRelayStreamType::etMP3; }));
   d->SpeedRecord->click();
   ASSERT_TRUE(relay.Recording());
   const QString path = TDialogOffline::RecordPath();

@@ -113,13 +113,13 @@ TEST_F(OfflineRelayTest, StreamsOfEveryKindReachPlayersByteForByteAndDecode) {
     const char* file;
     const char* type;
     bool shoutcast;
-    TEncodeType kind;
+    TRelayStreamType kind;
   };
   const Case cases[] = {
-      {"tone.mp3", "audio/mpeg", false, TEncodeType::etMP3},
-      {"tone.ogg", "application/ogg", false, TEncodeType::etOgg},
-      {"tone.aac", "audio/aacp", true, TEncodeType::etAAC},
-      {"tone.mp3", "audio/mpeg", true, TEncodeType::etMP3},
+      {"tone.mp3", "audio/mpeg", false, TRelayStreamType::etMP3},
+      {"tone.ogg", "application/ogg", false, TRelayStreamType::etOgg},
+      {"tone.aac", "audio/aacp", true, TRelayStreamType::etAAC},
+      {"tone.mp3", "audio/mpeg", true, TRelayStreamType::etMP3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + (c.shoutcast ? " SHOUTcast" : " Icecast"));

@@ -93,14 +93,14 @@ TEST(SourceHeader, ContentTypeAndKind) {
   struct Case {
     QStringList lines;
     const char* type;
-    TEncodeType kind;
+    TRelayStreamType kind;
   };
   const Case cases[] = {
-      {{"SOURCE /live ICE/1.0", "Content-Type: audio/mpeg", ""}, "audio/mpeg", TEncodeType::etMP3},
-      {{"pass", "content-type:audio/aacp", "icy-name:x", ""}, "audio/aacp", TEncodeType::etAAC},
-      {{"SOURCE /a ICE/1.0", "CONTENT-TYPE: application/ogg", ""}, "application/ogg", TEncodeType::etOgg},
-      {{"pass", "icy-name:a: b", "Content-Type: audio/x-weird", ""}, "audio/x-weird", TEncodeType::etUnknown},
-      {{"pass", "icy-name:content-type: audio/mpeg", ""}, "", TEncodeType::etUnknown},
+      {{"SOURCE /live ICE/1.0", "Content-Type: audio/mpeg", ""}, "audio/mpeg", TRelayStreamType::etMP3},
+      {{"pass", "content-type:audio/aacp", "icy-name:x", ""}, "audio/aacp", TRelayStreamType::etAAC},
+      {{"SOURCE /a ICE/1.0", "CONTENT-TYPE: application/ogg", ""}, "application/ogg", TRelayStreamType::etOgg},
+      {{"pass", "icy-name:a: b", "Content-Type: audio/x-weird", ""}, "audio/x-weird", TRelayStreamType::etUnknown},
+      {{"pass", "icy-name:content-type: audio/mpeg", ""}, "", TRelayStreamType::etUnknown},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(source_header::ContentType(c.lines), c.type);

@@ -18,7 +18,7 @@
 #include "support/raw_listener.h"
 #include "support/test_env.h"
 #include "support/widget_app.h"
-#include "ui/trip_name.h"
+#include "general/trip_name.h"
 #include "ui/wizard_calibration.h"
 
 namespace {

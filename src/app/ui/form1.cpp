@@ -55,6 +55,8 @@
 #include "encode/ui/acm_page.h"
 #include "encode/ui/dialog_acm_mp3.h"
 #include "app/ui/widget_dialog_service.h"
+#include "audio/ui/dialog_select_loopback.h"
+#include "net/offline_relay.h"
 #include "net/ui/dialog_offline.h"
 #include "ui/prop_grid.h"
 #include "ui/radio_group.h"
@@ -167,10 +169,12 @@ void TForm1::CreatePages() {
   // The audio side comes first: the Advance and Live effect pages work on it.
   FormAdvance = new TFormAdvance(Audio->Controls(), *LiveMute, Core.Titles);
   FormStream = new TFormStream;
-  FormInternal = new TFormInternal;
+  DialogSelectLoopback = new TDialogSelectLoopback(this);
+  FormInternal = new TFormInternal(*Audio, *LiveMute, *Core.Player, *DialogSelectLoopback, ProgramDir);
   FormEffect = new TFormEffect(*Audio, *LiveMute, QDir(ProgramDir).filePath(QStringLiteral("Eq.ini")),
                                QFileInfo(ProgramDir).isWritable());
-  FormSound = new TFormSound;
+  FormSound = new TFormSound(ProgramDir, SettingsWritable);
+  SetSoundPads(FormSound);
   FormGraph = new TFormGraph;
   FormMonitor = new TFormMonitor;
   FormTool = new TFormTool(*Audio, SettingsWritable, [this](const QString& key) { return Messages.Text(key); });

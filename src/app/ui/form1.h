@@ -35,6 +35,7 @@ class QTimer;
 class TDialogController;
 class TDialogReconnect;
 class TDialogOffline;
+class TDialogSelectLoopback;
 class TMusicGauge;
 class QToolButton;
 class QVBoxLayout;
@@ -125,6 +126,7 @@ class TForm1 : public QMainWindow {
   // The in-process MP3 encoder; null when it could not be created.
   TACMEnc* const ACM;
   TDialogReconnect* DialogReconnect = nullptr;  // shows the reconnect countdown
+  TDialogSelectLoopback* DialogSelectLoopback = nullptr;  // the virtual mix's device choice
 
   // Pages, in tab order.
   TFormGeneral* FormGeneral = nullptr;

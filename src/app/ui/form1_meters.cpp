@@ -6,6 +6,8 @@
 #include <QTimer>
 
 #include "app/ui/form1.h"
+#include <QProgressBar>
+#include <QScrollBar>
 #include "audio/audio_system.h"
 #include "audio/ui/dialog_controller.h"
 #include "audio/ui/gauge_presets.h"
@@ -43,6 +45,13 @@ void TForm1::CreateMeters() {
   // on its own; either way the page widget itself is visible.
   FMeterBoard.FormGraph = FormGraph;
   FMeterBoard.Controller = DialogController;
+  // The Internal page's bars and the volumes that scale them.
+  FMeterBoard.MeterMyself = FormInternal->MeterMyself;
+  FMeterBoard.MeterMyself2 = FormInternal->MeterMyself2;
+  FMeterBoard.MeterDestination = FormInternal->MeterDestination;
+  FMeterBoard.MeterMix = FormInternal->MeterMix;
+  FMeterBoard.ScrollDestControl = FormInternal->ScrollDest;
+  FMeterBoard.ScrollVMixControl = FormInternal->ScrollVMix;
 
   Timer1 = new QTimer(this);
   Timer1->setInterval(70);

@@ -19,6 +19,8 @@
 
 #include "app/font_record.h"
 #include "app/broadcast_core.h"
+#include "audio/ui/dialog_select_loopback.h"
+#include <QScrollBar>
 #include "app/settings_store.h"
 #include "app/ui/form1.h"
 
@@ -174,6 +176,16 @@ void TForm1::BindSettings() {
          [st](const QVariant& v) { SelectText(st->ComboAACBit, v.toString()); });
   b.Bind("AACEncode/Type", [st] { return QVariant(st->ComboAACType->currentIndex()); },
          [st](const QVariant& v) { st->ComboAACType->setCurrentIndex(v.toInt()); });
+
+  // Internal page.
+  check("InternalSettings/Mute", FormInternal->SpeedInternalMute);
+  slider("InternalSettings/PlayerLevel", FormInternal->IntlPreScrollBar);
+  slider("InternalSettings/PlayerListenLevel", FormInternal->InternalVolume);
+  slider("InternalSettings/SkypeLevel", FormInternal->ScrollDest);
+  slider("InternalSettings/VMixLevel", FormInternal->ScrollVMix);
+  // Virtual mix device choice.
+  check("InternalSettings/VMixNextNone", DialogSelectLoopback->NextNone);
+  field("InternalSettings/VMixLastID", &DialogSelectLoopback->LastID);
 
   // Tool page.
   check("Livein/UseGate", FormTool->CheckGate);

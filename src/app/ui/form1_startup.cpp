@@ -97,6 +97,7 @@ void TForm1::DelayedInitialize() {
     loading.reset();
     Timer1->start();
     StatusTimers->StartDelayedTimers();
+    FormInternal->StartTimers();
   } catch (...) {
     ApplicationEvents1Exception(std::current_exception());
   }

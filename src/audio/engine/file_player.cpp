@@ -27,6 +27,7 @@ TFilePlayer::~TFilePlayer() {
 }
 
 void TFilePlayer::Play() {
+  FStarts.fetch_add(1);
   FPlaying.store(true);
   FWake.notify_all();
 }
@@ -44,12 +45,13 @@ void TFilePlayer::Feed() {
       continue;
     }
     lock.unlock();
+    const uint64_t starts = FStarts.load();
     const size_t got = FStream->ReadFrames(pcm.data(), kChunk);
     const double volume = FVolume.load();
     if (volume != 1.0)
       for (size_t i = 0; i < got * 2; ++i) pcm[i] = ClampSample(pcm[i] * volume);
     if (got > 0) FOutput.PutData(pcm.data(), got * 4);
-    if (got < kChunk) FPlaying.store(false);  // the end of the file
+    if (got < kChunk && FStarts.load() == starts) FPlaying.store(false);  // the end of the file
     lock.lock();
   }
 }

@@ -37,6 +37,9 @@ class TFilePlayer {
   TOutputStream FOutput;
   std::atomic<double> FVolume{1.0};
   std::atomic<bool> FPlaying{false};
+  // Counts Play calls, so that the feeder's end of the file never undoes a
+  // Play that came while it was reading the last chunk.
+  std::atomic<uint64_t> FStarts{0};
   std::mutex FLock;
   std::condition_variable FWake;
   bool FQuit = false;  // guarded by FLock

@@ -26,7 +26,11 @@ class TFileStream : public TMixerSource {
 
   // Decoded length in bytes (a whole number of frames), -1 when unknown.
   int64_t Length() const { return FLength; }
-  int64_t Position() const { return FPosition.load(); }
+  // A seek the reader has not applied yet counts as done.
+  int64_t Position() const {
+    const int64_t seek = FSeekTo.load();
+    return seek >= 0 ? seek : FPosition.load();
+  }
   // Any thread; applied by the reader before its next read.
   void SetPosition(int64_t bytes);
   bool Ended() const { return FEnded.load(); }

@@ -19,7 +19,7 @@
 #include "community/twitter_config.h"
 #include "community/twitter_link_state.h"
 #include "community/twitter_template.h"
-#include "ui/tw_options.h"
+#include "general/tw_options.h"
 
 class QCheckBox;
 class QLabel;

@@ -1,0 +1,42 @@
+#include "audio/music_files.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+const QStringList kMasks{"*.wav", "*.mp3", "*.wma", "*.ogg", "*.aac", "*.mp4", "*.m4a"};
+}
+
+bool TMusicFiles::IsPlayable(const QString& path) {
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  for (const QString& mask : kMasks)
+    if (mask.mid(2) == suffix) return true;
+  return false;
+}
+
+QStringList TMusicFiles::ScanFolder(const QString& folder) {
+  QStringList files;
+  const QDir dir(folder);
+  const auto entries = dir.entryInfoList(kMasks, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                                         QDir::Name | QDir::IgnoreCase);
+  for (const QFileInfo& info : entries) files << info.absoluteFilePath();
+  return files;
+}
+
+QStringList TMusicFiles::ExpandDropped(const QStringList& paths) {
+  QStringList files;
+  for (const QString& path : paths) {
+    if (QFileInfo(path).isDir())
+      files << ScanFolder(path);
+    else
+      files << path;
+  }
+  return files;
+}
+
+QString TMusicFiles::DialogFilter() {
+  return QStringLiteral(
+      "MusicFiles (*.wav *.mp3 *.wma *.ogg *.aac *.mp4);;Wave (*.wav);;MPEG Audio Layer-3 (*.mp3);;"
+      "Windows Media Audio (*.wma);;Ogg Vorbis (*.ogg);;AAC Audio (*.aac);;MPEG Audio Layer-4 (*.mp4);;"
+      "All Files (*)");
+}

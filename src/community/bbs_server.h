@@ -1,0 +1,42 @@
+#pragma once
+// The board's HTTP server: all local addresses, a bounded pool of connection
+// threads, form bodies refused unread above the board's limit. Every request
+// goes to TBBSBoard::Handle on a connection thread; nothing the board throws
+// leaves that thread.
+
+#include <QString>
+#include <memory>
+#include <thread>
+
+class TBBSBoard;
+namespace httplib {
+class Server;
+}
+
+class TBBSServer {
+ public:
+  static constexpr int kDefaultPort = 4998;
+  static constexpr int kThreads = 8;
+  static constexpr int kMaxWaiting = 64;
+  static constexpr int kBacklog = 128;
+
+  explicit TBBSServer(TBBSBoard& board);
+  ~TBBSServer();
+  TBBSServer(const TBBSServer&) = delete;
+  TBBSServer& operator=(const TBBSServer&) = delete;
+
+  // Binds `host`:`port` (port 0: a free port) and serves on a thread of its
+  // own. False when the port cannot be bound.
+  bool Start(int port = kDefaultPort, const QString& host = QStringLiteral("0.0.0.0"));
+  // Stops listening, finishes the running connections and joins the threads.
+  void Stop();
+  bool Running() const { return FThread.joinable(); }
+  // The port actually bound.
+  int Port() const { return FPort; }
+
+ private:
+  TBBSBoard& FBoard;
+  std::unique_ptr<httplib::Server> FServer;
+  std::thread FThread;
+  int FPort = 0;
+};
