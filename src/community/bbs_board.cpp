@@ -10,7 +10,7 @@
 #include "community/bbs_poster_id.h"
 #include "community/bbs_static_path.h"
 #include "platform/mem_ini_file.h"
-#include "ui/trip_name.h"
+#include "general/trip_name.h"
 
 using bbstext::HtmlEscape;
 using bbstext::StoredToHtml;
