@@ -17,3 +17,13 @@ inline constexpr char kUpdateVersionUrl[] = "http://update.tavirel.example/versi
 inline constexpr char kDownloadPageUrl[] = "http://update.tavirel.example/";
 
 }  // namespace hosts
+
+namespace hosts {
+
+// The Ladio directory server (relay list and programme index; a host, or
+// host:port), the default of the setting that names it, and the service's
+// domain: a broadcast to a host under it is a broadcast on Ladio.
+inline constexpr char kLadioDirectoryHost[] = "yp.ladio.example";
+inline constexpr char kLadioDomain[] = "ladio.example";
+
+}  // namespace hosts
