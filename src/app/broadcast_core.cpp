@@ -26,6 +26,9 @@
 #include "audio/remote_control_service.h"
 #include "encode/acm_broadcast.h"
 #include "encode/acm_enc.h"
+#include "community/listener_monitor.h"
+#include "community/listener_poll.h"
+#include "community/monitor_broadcast.h"
 #include "net/offline_relay.h"
 #include "net/title_service.h"
 #include "platform/service_hosts.h"
@@ -59,6 +62,7 @@ TBroadcastCore::TBroadcastCore(const QString& programDir, std::unique_ptr<TDialo
 
   Titles = new TTitleService(this);
   CreatePlayer();
+  CreateMonitor();
   StatusTimers = new TStatusTimers(OnAir, Titles, nullptr, this);
   RestoreStoredSources();
   Titles->ReadConnection = [this] {
@@ -140,6 +144,22 @@ void TBroadcastCore::CreateAudio() {
   LiveMute = new TLiveMuteMirror(Audio->Controls(), this);
   connect(Audio, &TAudioSystem::RecordStatusChanged, this, &TBroadcastCore::RecordStatusChanged,
           Qt::QueuedConnection);
+}
+
+void TBroadcastCore::CreateMonitor() {
+  Monitor = new TListenerMonitor(new TListenerPoll(this), this);
+  Monitor->TimeFormat = Msg("MSG_TIME_FORMAT").isEmpty() ? Monitor->TimeFormat : Msg("MSG_TIME_FORMAT");
+  connect(OnAir, &TOnAirControl::BroadcastStarted, this, [this] {
+    const TProgramInfo& p = OnAir->Program;
+    Monitor->DirectoryHost = DirectoryHost();
+    Monitor->BroadcastStarted(TMonitorBroadcast{p.Server, p.Port, p.Mount, p.Password, p.Type, p.Title, p.OfflineMode});
+  });
+  connect(OnAir, &TOnAirControl::BroadcastStopped, Monitor, &TListenerMonitor::BroadcastStopped);
+}
+
+QString TBroadcastCore::DirectoryHost() const {
+  const QString host = FSettings.value(QStringLiteral("ETC/DirectoryHost")).toString();
+  return host.isEmpty() ? QString::fromLatin1(hosts::kLadioDirectoryHost) : host;
 }
 
 void TBroadcastCore::CreatePlayer() {
@@ -302,11 +322,13 @@ void TBroadcastCore::StartDelayedWork(int deviceIndex) {
     HandleError(std::current_exception());
   }
   StatusTimers->StartDelayedTimers();
+  Monitor->StartTimers();
 }
 
 void TBroadcastCore::Shutdown() {
   if (FShutdownDone) return;
   StatusTimers->StopAll();
+  Monitor->StopTimers();
   Titles->TerminateUpdate();
   Audio->Chain().SetStreamEndSign();
   Audio->CloseDevice();

@@ -26,6 +26,8 @@
 
 class TACMEnc;
 class TInternalPlayer;
+class TListenerMonitor;
+class TListenerPoll;
 class TMprisService;
 class TOfflineRelay;
 class TRemoteCommands;
@@ -64,6 +66,10 @@ class TBroadcastCore : public QObject, private TOnAirView {
   TThreadSyncs* ThreadSyncs = nullptr;
   TStatusTimers* StatusTimers = nullptr;
   TTitleService* Titles = nullptr;
+  // Listener counts of the running broadcast, polled once a minute.
+  TListenerMonitor* Monitor = nullptr;
+  // The Ladio directory ("host" or "host:port"), from the settings.
+  QString DirectoryHost() const;
   // The encoding engine, owned by OnAir as its encoder seam.
   TEncoderEngine* Encoder = nullptr;
   // The in-process MP3 encoder; null when it could not be created.
@@ -144,6 +150,7 @@ class TBroadcastCore : public QObject, private TOnAirView {
 
   void CreateAudio();
   void CreatePlayer();
+  void CreateMonitor();
   void CreateEncoder();
   void CreateACM();
   void UpdateCheckFound(const TVersionFile& file);

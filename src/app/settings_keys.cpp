@@ -116,6 +116,7 @@ QList<TSettingKey> BuildTable() {
       Bool("Livein", "UseLimitter", false),
       Float("Livein", "Limitter", 0, C::NegTenths),
       Bool("ETC", "NotVerCheck", false),
+      Text("ETC", "DirectoryHost", QString::fromLatin1(hosts::kLadioDirectoryHost)),
       Runtime(Text("ETC", "Device")),
       Text("ETC", "Font"),
   };

@@ -60,6 +60,12 @@
 #include "audio/ui/dialog_select_loopback.h"
 #include "community/ui/form_bbs.h"
 #include "community/announce_timer.h"
+#include "community/directory_client.h"
+#include "community/jam_object.h"
+#include "community/ladio_record.h"
+#include "community/listener_monitor.h"
+#include "community/monitor_broadcast.h"
+#include "community/ui/dialog_jam.h"
 #include "community/twitter_config.h"
 #include "community/ui/announce_message_prompt.h"
 #include "community/twitter_fingerprint.h"
@@ -193,7 +199,8 @@ void TForm1::CreateAnnouncements() {
     v.URL = p.URL;
     v.PlayURL = EditCast->text();
     v.Message = FAnnounceMessage;
-    v.DJ = p.DJ;
+    v.DJ = FAnnounceDJ.isEmpty() ? p.DJ : FAnnounceDJ;
+    v.DetailURL = FAnnounceDetailURL;
     return twitter_template::BuildTweetBody(FormGeneral->TwOptions.Tweet_Template, v);
   };
   FAnnounceTimer->Targets = [this] { return AnnounceTargets(); };
@@ -212,11 +219,21 @@ void TForm1::CreateAnnouncements() {
   };
   connect(OnAir, &TOnAirControl::BroadcastStarted, this, [this] {
     const TTwOptions& o = FormGeneral->TwOptions;
+    FAnnounceDJ.clear();
+    FAnnounceDetailURL.clear();
     FAnnouncePlan.OnAirStarted(o.AutoTweetOnStart && AnnounceTargets().Any(), OnAir->Program.Type,
                                OnAir->Program.Server, o.LadioTweetType);
     if (FAnnouncePlan.ArmAtStart()) FAnnounceTimer->Arm(o.TweetDelay);
   });
   connect(OnAir, &TOnAirControl::BroadcastStopping, FAnnounceTimer, &TAnnounceTimer::Cancel);
+  // A Ladio broadcast is announced once the directory lists it (with its DJ and page).
+  connect(Core.Monitor, &TListenerMonitor::ListedFirst, this,
+          [this](const TLadioRecord& record, const TMonitorBroadcast&) {
+            if (!FAnnouncePlan.ArmAtListing()) return;
+            FAnnounceDJ = record.Value(QStringLiteral("DJ"));
+            FAnnounceDetailURL = record.Value(QStringLiteral("SURL"));
+            FAnnounceTimer->Arm(FormGeneral->TwOptions.TweetDelay);
+          });
 }
 
 void TForm1::OpenTwitterSettings() {
@@ -334,7 +351,7 @@ void TForm1::CreatePages() {
   FormSound = new TFormSound(ProgramDir, SettingsWritable);
   SetSoundPads(FormSound);
   FormGraph = new TFormGraph;
-  FormMonitor = new TFormMonitor;
+  FormMonitor = new TFormMonitor(*Core.Monitor);
   FormTool = new TFormTool(*Audio, SettingsWritable, [this](const QString& key) { return Messages.Text(key); });
   // The presets and "Eq.ini" are written as they change; the settings on request.
   FormTool->SaveAll = [this] { SaveSettings(); };
@@ -385,6 +402,24 @@ void TForm1::ConnectCore() {
   // The setup wizard fills the General and Stream pages when it completes.
   connect(FormGeneral->BitWizard, &QPushButton::clicked, this, [this] { OpenWizard(); });
   connect(FormGeneral->TwitterBtn, &QPushButton::clicked, this, [this] { OpenTwitterSettings(); });
+  // "ねとらじ混雑状況": the relays of the directory; a chosen one fills server and port.
+  connect(FormGeneral->ButtonDetectJam, &QPushButton::clicked, this, [this] {
+    TDialogJam dialog(Core.DirectoryHost(), this);
+    dialog.MessageText = [this](const QString& key) { return Messages.Text(key); };
+    dialog.ShowMessage = [this](const QString& text) { Dialogs().ShowMessage(text); };
+    connect(&dialog, &TDialogJam::FillServer, this, [this](const QString& server, int port) {
+      FormGeneral->EditServer->setEditText(server);
+      FormGeneral->SpinPort->setValue(port);
+    });
+    dialog.exec();
+  });
+  // The wizard's relay list comes from the same directory (on its worker thread).
+  RelayListSource = [host = Core.DirectoryHost()] {
+    std::vector<TWizardRelay> relays;
+    for (const TJamObject& r : TDirectoryClient(host).FetchRelays().value_or(QList<TJamObject>()))
+      relays.push_back({r.Server, r.Port, r.Jam});
+    return relays;
+  };
   // The listeners' message board, one window at a time; it closes itself.
   connect(FormAdvance->BitBBS, &QPushButton::clicked, this, [this] {
     if (!FBBS) {

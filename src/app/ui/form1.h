@@ -284,6 +284,7 @@ class TForm1 : public QMainWindow {
   TAnnounceTimer* FAnnounceTimer = nullptr;
   TAnnouncePlan FAnnouncePlan;
   QString FAnnounceMessage;  // what the DJ typed for %MESSAGE%
+  QString FAnnounceDJ, FAnnounceDetailURL;  // from the directory's listing
   TFediverseSettings FFediverse;  // the second announcement target
   void ApplyWizard(const TWizardCompletion& done);
   TMeterBoard FMeterBoard;
