@@ -19,6 +19,10 @@
 #include "app/on_air_control.h"
 #include "app/status_timers.h"
 #include "audio/audio_system.h"
+#include "audio/internal_player.h"
+#include "audio/live_mute_mirror.h"
+#include "net/title_service.h"
+#include <QProcess>
 #include "e2e_support.h"
 #include "support/pulse_daemon.h"
 #include "support/test_env.h"
@@ -192,4 +196,45 @@ TEST_F(CoreOnAir, AStuckEncoderDoesNotHoldUpTheStop) {
   ASSERT_TRUE(PumpUntil([&] { return !core->Encoder->Stopping(); }, 20000));
   EXPECT_NE(::kill(encoder, 0), 0) << "the stuck encoder was ended";
   EXPECT_LT(stopClock.elapsed(), 20000);
+}
+
+TEST_F(CoreOnAir, ThePlayerIsHeardOnAirAndItsTagsBecomeTheTitle) {
+  // Two tagged files of different pitch; the microphone's tone is muted.
+  QTemporaryDir songs;
+  const auto make = [&](const char* name, int hz, const char* artist, const char* title) {
+    const QString path = songs.filePath(QString::fromLatin1(name));
+    QProcess ffmpeg;
+    ffmpeg.start(testenv::FindProgram("ffmpeg"),
+                 {"-v", "error", "-f", "lavfi", "-i", QString("sine=frequency=%1:duration=30").arg(hz), "-ac", "2",
+                  "-metadata", QString::fromUtf8(artist).prepend("artist="), "-metadata",
+                  QString::fromUtf8(title).prepend("title="), "-b:a", "128k", path});
+    EXPECT_TRUE(ffmpeg.waitForFinished(30000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
+    return path;
+  };
+  ASSERT_TRUE(core->Player->RegisterFile(make("first.mp3", 440, "歌手A", "最初の曲")));
+  ASSERT_TRUE(core->Player->RegisterFile(make("second.mp3", 660, "歌手B", "次の曲")));
+  core->LiveMute->SetMuted(true);
+  core->Titles->SetSource(TMetaSource::Internal);
+  core->Titles->SetAutoSend(true);
+  GoOnAir();
+
+  // The test server declares no charset for this mount, so it shows the
+  // title's UTF-8 bytes as Latin-1: read them back as the bytes that were sent.
+  const auto titleOnServer = [&] {
+    const auto status = icecast.SourceStatus(kMount);
+    return status ? QString::fromUtf8(status->value("title").toString().toLatin1()) : QString();
+  };
+  ASSERT_TRUE(core->Player->PlayEntry(0));
+  ASSERT_TRUE(PumpUntil([&] { return titleOnServer() == QStringLiteral("歌手A - 最初の曲"); }, 10000))
+      << titleOnServer().toStdString();
+  const QByteArray first = Listen(icecast.Port(), kMount, 128000 / 8 * 2);
+  EXPECT_NEAR(HeardToneHz(listened, "first.mp3", first), 440.0, 5.0);
+
+  // The next track: its tone on air and its tags as the title.
+  ASSERT_TRUE(core->Player->Next());
+  ASSERT_TRUE(PumpUntil([&] { return titleOnServer() == QStringLiteral("歌手B - 次の曲"); }, 10000))
+      << titleOnServer().toStdString();
+  PumpUntil([] { return false; }, 5000);  // past the server's burst of what came before
+  const QByteArray second = Listen(icecast.Port(), kMount, 128000 / 8 * 2);
+  EXPECT_NEAR(HeardToneHz(listened, "second.mp3", second), 660.0, 5.0);
 }
