@@ -42,7 +42,7 @@ TBroadcastCore::TBroadcastCore(const QString& programDir, std::unique_ptr<TDialo
   ThreadSyncs = new TThreadSyncs(&SinkState, OnAir, this);
   // Offline mode rehearses against the local relay: nothing reaches the configured server.
   OnAir->OpenOfflineRelay = [this]() -> quint16 {
-    FOfflineRelay = std::make_unique<TOfflineRelay>();
+    FOfflineRelay = std::make_unique<TOfflineRelay>(OfflineSourcePort, OfflinePlayPort);
     const quint16 port = FOfflineRelay->Open();
     if (!port) {
       const QString why = FOfflineRelay->Error();

@@ -79,6 +79,8 @@ class TBroadcastCore : public QObject, private TOnAirView {
   TStartupListener* StartupListener = nullptr;
   // The local relay of offline mode while a rehearsal runs, else null.
   TOfflineRelay* OfflineRelay() const { return FOfflineRelay.get(); }
+  // Its ports (the program's fixed ones; tests pick free ones, 0 any).
+  quint16 OfflineSourcePort = 28996, OfflinePlayPort = 28998;
   TUpdateChecker* UpdateChecker = nullptr;
 
   // ---- Settings ("settings.ini") ----

@@ -21,6 +21,7 @@
 #include "audio/audio_system.h"
 #include "audio/internal_player.h"
 #include "audio/live_mute_mirror.h"
+#include "net/offline_relay.h"
 #include "net/title_service.h"
 #include <QProcess>
 #include "e2e_support.h"
@@ -237,4 +238,52 @@ TEST_F(CoreOnAir, ThePlayerIsHeardOnAirAndItsTagsBecomeTheTitle) {
   PumpUntil([] { return false; }, 5000);  // past the server's burst of what came before
   const QByteArray second = Listen(icecast.Port(), kMount, 128000 / 8 * 2);
   EXPECT_NEAR(HeardToneHz(listened, "second.mp3", second), 660.0, 5.0);
+}
+
+TEST_F(CoreOnAir, OfflineModeGoesToTheLocalRelayOnlyForEveryFormat) {
+  core->OfflineSourcePort = static_cast<quint16>(testenv::FreeLoopbackPort());
+  core->OfflinePlayPort = static_cast<quint16>(testenv::FreeLoopbackPort());
+  const auto stored = core->ProgramSource;
+  core->ProgramSource = [stored] {
+    TProgramInfo p = stored();
+    p.OfflineMode = true;  // the General page's オフラインモード
+    return p;
+  };
+  const struct {
+    const char* name;
+    bool ogg, aac;
+  } formats[] = {{"mp3", false, false}, {"ogg", true, false}, {"aac", false, true}};
+  for (const auto& f : formats) {
+    SCOPED_TRACE(f.name);
+    core->SetSetting("Stream/UseMP3", !f.ogg && !f.aac);
+    core->SetSetting("Stream/UseOgg", f.ogg);
+    core->SetSetting("Stream/UseAAC", f.aac);
+    core->SetSetting("AACEncode/Type", 1);  // LC
+    core->SetSetting("AACEncode/Bitrate", "64");
+    core->Start();
+    ASSERT_TRUE(PumpUntil([&] { return core->OnAir->Connected(); }, 15000)) << dialogs->shown.join('\n').toStdString();
+    ASSERT_NE(core->OfflineRelay(), nullptr);
+
+    // An independent player decodes what the relay plays out.
+    const QString heard = listened.filePath(QString("offline-%1.wav").arg(f.name));
+    std::atomic<bool> done{false};
+    std::thread player([&] {
+      QProcess ffmpeg;
+      ffmpeg.start(testenv::FindProgram("ffmpeg"),
+                   {"-v", "error", "-y", "-i", QString("http://127.0.0.1:%1/").arg(core->OfflinePlayPort), "-t", "3",
+                    "-ac", "1", "-ar", "44100", heard});
+      ffmpeg.waitForFinished(30000);
+      done = true;
+    });
+    PumpUntil([&] { return done.load(); }, 40000);
+    player.join();
+    EXPECT_NEAR(audioprobe::ToneFrequency(audioprobe::DecodeMono(heard)), 1000.0, 5.0);
+
+    core->Stop();
+    EXPECT_EQ(core->OfflineRelay(), nullptr) << "the relay is freed with the broadcast";
+    ASSERT_TRUE(PumpUntil([&] { return !core->Encoder->Stopping(); }, 15000));
+  }
+  // The configured server never saw a source.
+  EXPECT_FALSE(icecast.SourceStatus(kMount).has_value());
+  EXPECT_FALSE(icecast.ErrorLog().contains("source"));
 }
