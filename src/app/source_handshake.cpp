@@ -10,8 +10,22 @@
 namespace source_handshake {
 namespace {
 
+// A text pasted with a line break, or read from an edited settings file, must
+// never add header lines of its own: control characters (CR, LF, NUL, ...)
+// are taken out of every value before it goes into the request.
+QString WithoutControls(QString value) {
+  value.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+  return value;
+}
+
 void AddHeader(QString* text, const char* name, const QString& value) {
-  *text += QLatin1String(name) + QStringLiteral(": ") + value + QStringLiteral("\r\n");
+  *text += QLatin1String(name) + QStringLiteral(": ") + WithoutControls(value) + QStringLiteral("\r\n");
+}
+
+// The mount as a request target: no control characters, and a blank (which
+// would end the target) sent as %20.
+QString RequestTarget(const QString& mount) {
+  return WithoutControls(mount).replace(QLatin1Char(' '), QStringLiteral("%20"));
 }
 
 bool KeepsUnencoded(char c) {
@@ -40,7 +54,7 @@ QByteArray IcecastHandshake(const TSourceRequest& request) {
   const TStreamFormat& format = request.Format;
   const bool utf8 = r.Utf8();
   const QByteArray dj = FormUrlEncode(EncodeText(r.DJ, utf8));
-  QString text = QStringLiteral("SOURCE %1 ICE/1.0\r\n").arg(r.Mount);
+  QString text = QStringLiteral("SOURCE %1 ICE/1.0\r\n").arg(RequestTarget(r.Mount));
   AddHeader(&text, "Content-Type", format.ContentType);
   AddHeader(&text, "User-Agent", QLatin1String(kUserAgent));
   AddHeader(&text, "Authorization", QStringLiteral("Basic ") + ReturnPassword(r.Password));
@@ -64,7 +78,7 @@ QByteArray ShoutcastHandshake(const TSourceRequest& request) {
   const TProgramInfo& r = request.Program;
   const TStreamFormat& format = request.Format;
   const bool utf8 = r.Utf8();
-  QString text = r.Password + QStringLiteral("\r\n");
+  QString text = WithoutControls(r.Password) + QStringLiteral("\r\n");
   AddHeader(&text, "content-type", format.ContentType);
   AddHeader(&text, "icy-name", r.Title);
   AddHeader(&text, "icy-url", r.URL);

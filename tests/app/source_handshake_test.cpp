@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <cstring>
 #include <QTimeZone>
 
 #include "app/app_error.h"
@@ -201,6 +202,41 @@ TEST(MountPoint, RandomShapeFromLocalSeconds) {
   EXPECT_EQ(mount, QString("/live%1%2").arg(local % 10000).arg(9));
   EXPECT_EQ(calls, 2);
   EXPECT_TRUE(source_handshake::RandomMountPoint({}, now, [](int) { return 0; }).isEmpty());
+}
+
+// Texts holding line breaks or NUL (pasted, or from an edited settings file)
+// never add header lines of their own, on either server type.
+TEST(SourceRequestText, ControlCharactersNeverAddHeaderLines) {
+  const struct {
+    const char* name;
+    const char* value;
+  } texts[] = {{"CR", "a\rb"}, {"LF", "a\nb"}, {"CRLF", "a\r\nContent-Type: text/html"}, {"NUL", "a\0b"}};
+  for (const auto& t : texts) {
+    SCOPED_TRACE(t.name);
+    // QString::fromUtf8 of a literal stops at NUL: build the text by length.
+    const QString value = QString::fromUtf8(t.value, static_cast<qsizetype>(std::strlen(t.value) + (t.name == std::string("NUL") ? 2 : 0)));
+    TSourceRequest r;
+    r.Program.Title = value;
+    r.Program.Genre = value;
+    r.Program.Explain = value;
+    r.Program.URL = value;
+    r.Program.Mount = "/li ve" + value;
+    r.Program.Password = value;
+    r.Program.IRC = value;
+    r.Program.Charset = "UTF-8";
+    r.Format = TStreamFormat{"audio/mpeg", "44100", "128", "2"};
+    for (const QByteArray& request : {source_handshake::IcecastHandshake(r), source_handshake::ShoutcastHandshake(r)}) {
+      EXPECT_FALSE(request.contains('\0'));
+      QList<QByteArray> lines = request.split('\n');
+      for (const QByteArray& line : lines) EXPECT_FALSE(line.chopped(line.endsWith('\r') ? 1 : 0).contains('\r'));
+      EXPECT_FALSE(request.contains("\r\nContent-Type: text/html\r\n"));
+      // One content-type line only: the program's own.
+      const auto contentTypes = std::count_if(lines.begin(), lines.end(),
+                                              [](const QByteArray& l) { return l.toLower().startsWith("content-type:"); });
+      EXPECT_EQ(contentTypes, 1) << request.toStdString();
+    }
+    EXPECT_TRUE(source_handshake::IcecastHandshake(r).startsWith("SOURCE /li%20vea"));
+  }
 }
 
 }  // namespace
