@@ -321,6 +321,10 @@ void TBroadcastCore::StartDelayedWork(int deviceIndex) {
   } catch (...) {
     HandleError(std::current_exception());
   }
+  StartDelayedTimers();
+}
+
+void TBroadcastCore::StartDelayedTimers() {
   StatusTimers->StartDelayedTimers();
   Monitor->StartTimers();
 }

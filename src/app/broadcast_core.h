@@ -114,6 +114,9 @@ class TBroadcastCore : public QObject, private TOnAirView {
   void OpenDevice(int index);
   // The delayed part of start-up: capture on the chosen device, the timers.
   void StartDelayedWork(int deviceIndex);
+  // The timers that start with it (status, titles, listener monitor); the
+  // window runs them from its own delayed start-up.
+  void StartDelayedTimers();
   // The master signal's way into the encoder while on air.
   void SetMasterSignalSink(std::shared_ptr<TPcmSink> sink);
   // Stops every source of work and waits (at most 2.5 s) for the sink's

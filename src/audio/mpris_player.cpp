@@ -86,7 +86,7 @@ void TMprisPlayer::Seek(qlonglong offset) {
   if (!FPlayer.HasStream()) return;
   const qlonglong target = Position() + offset;
   if (target >= qlonglong(FPlayer.GetMax() / kBytesPerMicrosecond)) {
-    Next();  // past the end: as the specification of MPRIS asks
+    Next();  // past the end: MPRIS players move to the next track
     return;
   }
   FPlayer.SetPosition(int64_t(std::max<qlonglong>(target, 0) * kBytesPerMicrosecond) / 4 * 4);

@@ -108,9 +108,9 @@ int32_t TOrrinCapture::Init() {
   FChannels = std::max(d.channels, 1);
   FFrameBytes = 2 * FChannels;
   FMaxQueue = size_t(FRate) * FFrameBytes * 2;  // two seconds nobody took are dropped
-  pa_sample_spec spec{PA_SAMPLE_S16LE, uint32_t(FRate), uint8_t(FChannels)};
+  pa_sample_spec format{PA_SAMPLE_S16LE, uint32_t(FRate), uint8_t(FChannels)};
   pa_threaded_mainloop_lock(FLoop);
-  FStream = pa_stream_new(FContext, "loopback", &spec, nullptr);
+  FStream = pa_stream_new(FContext, "loopback", &format, nullptr);
   bool ok = FStream != nullptr;
   if (ok) {
     pa_stream_set_read_callback(
@@ -118,7 +118,7 @@ int32_t TOrrinCapture::Init() {
         this);
     pa_buffer_attr attr;
     std::memset(&attr, 0xff, sizeof attr);
-    attr.fragsize = uint32_t(pa_usec_to_bytes(kPeriod100ns / 10, &spec));  // without it data comes in bursts
+    attr.fragsize = uint32_t(pa_usec_to_bytes(kPeriod100ns / 10, &format));  // without it data comes in bursts
     ok = pa_stream_connect_record(FStream, d.monitor.c_str(), &attr,
                                   pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY)) == 0;
     ok = ok && WaitLoop(FLoop, [&] {

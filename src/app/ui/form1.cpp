@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDeadlineTimer>
+#include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -23,7 +23,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
-#include <QThread>
+#include <QTimeEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -45,10 +45,6 @@
 #include "app/status_timers.h"
 #include "app/broadcast_core.h"
 #include "ui/schedule_group.h"
-#include "ui/meta_data_group.h"
-#include <QDateEdit>
-#include <QTimeEdit>
-#include <QCheckBox>
 #include "audio/audio_system.h"
 #include "audio/live_mute_mirror.h"
 #include "audio/ui/dialog_controller.h"

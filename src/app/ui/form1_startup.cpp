@@ -65,7 +65,6 @@ void TForm1::FormShowed() {
   } catch (...) {
     ApplicationEvents1Exception(std::current_exception());
   }
-  Core.StartupListener->Deactivate();
   if (isVisible()) {
     raise();
     activateWindow();
@@ -96,7 +95,7 @@ void TForm1::DelayedInitialize() {
     UpdateInternalShowing();
     loading.reset();
     Timer1->start();
-    StatusTimers->StartDelayedTimers();
+    Core.StartDelayedTimers();
     FormInternal->StartTimers();
   } catch (...) {
     ApplicationEvents1Exception(std::current_exception());
