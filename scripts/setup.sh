@@ -13,7 +13,7 @@ PACKAGES=(
   zlib1g-dev libpcre2-dev libminiupnpc-dev libcpp-httplib-dev libssl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libfftw3-dev
   icecast2 darkice python3 python3-oauthlib
-  xvfb xauth fonts-noto-cjk imagemagick
+  xvfb xauth fonts-noto-cjk imagemagick qt6-translations-l10n
   dbus dbus-x11 systemd curl procps psmisc valgrind
   libx11-dev
   chromium

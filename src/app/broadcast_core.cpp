@@ -349,7 +349,7 @@ void TBroadcastCore::Shutdown() {
 
 void TBroadcastCore::StartUpdateCheck(bool requestedByUser) {
   if (requestedByUser) VerSameShow = true;
-  const QUrl url(QString::fromLatin1(hosts::kUpdateVersionUrl));
+  const QUrl url(TUpdateChecker::VersionUrl());
   if (url.isValid()) UpdateChecker->Start(url);
 }
 

@@ -4,6 +4,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include "platform/service_hosts.h"
 #include "platform/sjis_text.h"
 
 #include <cmath>
@@ -43,6 +44,17 @@ QString NewVersionText(const std::function<QString(const QString&)>& msg, const 
          msg(QStringLiteral("MSG_VERSIONNEXT"));
 }
 
+QUrl TUpdateChecker::VersionUrl() {
+  const QByteArray over = qgetenv("TAVIREL_UPDATE_URL");
+  return QUrl(over.isEmpty() ? QString::fromLatin1(hosts::kUpdateVersionUrl) : QString::fromUtf8(over));
+}
+
+QString TUpdateChecker::FailureText(const QString& reason) {
+  return QStringLiteral("バージョンアップの確認ができませんでした。\nネットワークの接続を確かめて、"
+                        "しばらくしてからもう一度お試しください。\n\n理由: %1")
+      .arg(reason);
+}
+
 TUpdateChecker::TUpdateChecker(QObject* parent) : QObject(parent), FNetwork(new QNetworkAccessManager(this)) {}
 
 void TUpdateChecker::Start(const QUrl& url) {
@@ -56,12 +68,13 @@ void TUpdateChecker::Start(const QUrl& url) {
     FRunning = false;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status != 200) {
-      emit Failed();
+      emit Failed(reply->error() != QNetworkReply::NoError ? reply->errorString()
+                                                           : QStringLiteral("HTTP %1").arg(status));
       return;
     }
     const TVersionFile file = ParseVersionFile(reply->readAll());
     if (file.version.isEmpty()) {
-      emit Failed();  // not a version file
+      emit Failed(QStringLiteral("バージョン情報ファイルの形式が正しくありません"));
       return;
     }
     emit Found(file);

@@ -42,11 +42,15 @@ class TUpdateChecker : public QObject {
   // Fetches `url`; emits Found or, on any failure, Failed. Ignored while a
   // check is running.
   void Start(const QUrl& url);
+  // The version file's address; TAVIREL_UPDATE_URL replaces it (tests, a mirror).
+  static QUrl VersionUrl();
+  // What the user is told when a check asked for from the menu fails.
+  static QString FailureText(const QString& reason);
   bool Running() const { return FRunning; }
 
  signals:
   void Found(const TVersionFile& file);
-  void Failed();
+  void Failed(const QString& reason);
 
  private:
   QNetworkAccessManager* FNetwork;

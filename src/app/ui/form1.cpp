@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QPushButton>
 #include <QSpinBox>
@@ -376,6 +377,10 @@ void TForm1::ConnectCore() {
 
   FormStream->ApplyDetection(Core.EncoderModes);
   TACMPage::Attach(FormStream, ACM, nullptr, nullptr, 0);
+  // One built-in MP3 codec here: nothing to switch between.
+  FormStream->ButtonACMChange->setEnabled(TDialogACMMP3::CodecFileAvailable(QStringLiteral("l3codecp.acm")) ||
+                                          TDialogACMMP3::CodecFileAvailable(QStringLiteral("l3codeca.acm")));
+  FormStream->ButtonACMChange->setToolTip(TDialogACMMP3::UnavailableReason());
   connect(FormStream, &TFormStream::ACMChangeRequested, this, [this] {
     TDialogACMMP3 dialog(this);
     dialog.exec();
@@ -390,7 +395,8 @@ void TForm1::ConnectCore() {
   connect(StatusTimers, &TStatusTimers::StatusTextChanged, LabelStatus, &QLabel::setText);
   connect(StatusTimers, &TStatusTimers::ThroughputShown, this, [this](const TThroughputMeter::TTick& tick) {
     ProgressBar1->setValue(tick.progress1);
-    ProgressBar2->setValue(tick.progress2);
+    // A bar ignores a value outside its range: a burst shows as full.
+    ProgressBar2->setValue(std::clamp(tick.progress2, 0, ProgressBar2->maximum()));
     LabelSpeed->setText(tick.speedText);
   });
   connect(StatusTimers, &TStatusTimers::ListenAddressChanged, EditCast, &QLineEdit::setText);
@@ -457,7 +463,13 @@ void TForm1::CreateControls() {
   side->addWidget(AdvPolyList1);
   sideBox->setFixedWidth(AdvPolyList1->width());
 
-  PageControl1 = new QStackedWidget(central);
+  // The pages scroll when the screen (or a larger font) leaves them less room
+  // than they want; the window itself stays small enough for 1280x720.
+  PageScroll = new QScrollArea(central);
+  PageScroll->setWidgetResizable(true);
+  PageScroll->setFrameShape(QFrame::NoFrame);
+  PageControl1 = new QStackedWidget(PageScroll);
+  PageScroll->setWidget(PageControl1);
   FPages = {FormGeneral, FormAdvance, FormStream, FormInternal, FormEffect,
             FormSound,   FormGraph,   FormMonitor, FormTool};
   for (QWidget* page : FPages) {
@@ -541,7 +553,7 @@ void TForm1::CreateControls() {
 
   auto* middle = new QHBoxLayout;
   middle->addWidget(sideBox);
-  middle->addWidget(PageControl1, 1);
+  middle->addWidget(PageScroll, 1);
 
   auto* all = new QVBoxLayout(central);
   all->addLayout(top);
@@ -579,8 +591,8 @@ void TForm1::CreateTray() {
   MenuEnd = PopupMenu->addAction(QStringLiteral("放送終了(&E)"), this, &TForm1::BitFinalClick);
   MenuHandController = PopupMenu->addAction(QStringLiteral("ハンドコントローラ(&C)..."));
   MenuMainForm = PopupMenu->addAction(QStringLiteral("メインフォーム(&M)..."), this, &TForm1::TrayIcon1DblClick);
-  MenuHelp = PopupMenu->addAction(QStringLiteral("ヘルプ(&H)..."));
-  MenuVersion = PopupMenu->addAction(QStringLiteral("バージョン情報(&V)..."));
+  MenuHelp = PopupMenu->addAction(QStringLiteral("ヘルプ(&H)..."), this, &TForm1::MenuHelpClick);
+  MenuVersion = PopupMenu->addAction(QStringLiteral("バージョン情報(&V)..."), this, &TForm1::V1Click);
   PopupMenu->addSeparator();
   MenuExit = PopupMenu->addAction(QStringLiteral("終了(&X)"), this, &QWidget::close);
   TrayIcon1 = new QSystemTrayIcon(this);
@@ -591,6 +603,7 @@ void TForm1::CreateTray() {
   });
   SetTrayImage(0);
   if (QSystemTrayIcon::isSystemTrayAvailable()) TrayIcon1->show();
+  CreateMenuHandlers();
 }
 
 void TForm1::SetTrayImage(int index) {
@@ -614,10 +627,6 @@ void TForm1::TrayIcon1DblClick() {
   }
 }
 
-void TForm1::SpeedReliefClick() {
-  // A refused raise (no privilege) is not an error: the program keeps its priority.
-  setpriority(PRIO_PROCESS, 0, SpeedRelief->isChecked() ? -10 : 0);
-}
 
 void TForm1::ApplicationEvents1Exception(std::exception_ptr error) { Core.HandleError(error); }
 
@@ -648,6 +657,8 @@ void TForm1::ShowOnAir() {
   BitStart->setEnabled(false);
   BitFinal->setEnabled(true);
   SetTrayImage(1);
+  ProgressBar2->setRange(0, ThroughputRange(OnAir->StreamKbps()));
+  ProgressBar2->setToolTip(QStringLiteral("送信量（目安 %1 kbps）").arg(OnAir->StreamKbps()));
   DialogController->onair();
 }
 
@@ -720,5 +731,8 @@ void TForm1::Shutdown() {
   Timer1->stop();
   StopAudio();
   Core.Shutdown();
+  // The raised priority never outlives the window.
+  if (FReliefRaised) SetProcessPriority(0);
+  FReliefRaised = false;
   FShutdownDone = true;
 }

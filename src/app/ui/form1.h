@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 #include "app/dialog_service.h"
@@ -32,6 +33,9 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QProgressBar;
+class QScrollArea;
+class TDialogDataFlow;
+struct TDataFlowState;
 class QPushButton;
 class QStackedWidget;
 class QSystemTrayIcon;
@@ -87,6 +91,25 @@ class TForm1 : public QMainWindow {
   void BitFinalClick();
   void TrayIcon1DblClick();
   void SpeedReliefClick();
+  // Menu and tray items.
+  void MenuHelpClick();         // "ヘルプ(&H)...": help/index.html in the desktop's browser
+  void V1Click();               // "バージョン情報(&V)..."
+  void MenuHelpEncoderClick();  // "エンコーダエンジンについて(&E)..."
+  void MenuDataFlowClick();     // "データフローダイアグラム(&D)..."
+  void MenuGadgetMessageClick();  // "一言メッセージ(&M)..." (Ctrl+M anywhere in the program)
+
+  // Where help and web pages open (the desktop's browser); tests replace it.
+  std::function<bool(const QUrl&)> OpenUrl;
+  // Sets the process's nice value; 0, or the errno of a refusal. Tests replace it.
+  std::function<int(int nice)> SetProcessPriority;
+  // The data-flow diagram while it exists (created on first use).
+  TDialogDataFlow* DialogDataFlow = nullptr;
+  TDataFlowState DataFlowState() const;
+  // The throughput bar's maximum (bytes per second) for a stream of `kbps`
+  // (0: unknown): twice the stream's rate, so bursts show without clipping.
+  static int ThroughputRange(int kbps);
+  // Brings a remembered size and position onto the screen at hand.
+  void FitOnScreen();
   // Recording device list ("更新") and choice.
   void DevReloadButtonClick();
   void DevComboChange();
@@ -153,6 +176,7 @@ class TForm1 : public QMainWindow {
   // Controls.
   QListWidget* AdvPolyList1;
   QStackedWidget* PageControl1;
+  QScrollArea* PageScroll;  // holds PageControl1: a page larger than the screen scrolls
   QList<QWidget*> FormPanels;  // one host panel per page, in tab order
   // Each panel's "フロート中です", shown while its page floats.
   QList<QLabel*> FormPanelCaptions;
@@ -257,6 +281,9 @@ class TForm1 : public QMainWindow {
   void CreateReconnectDialog();
 
   bool FShutdownDone = false;
+  bool FReliefRaised = false;     // the priority was raised and must be returned
+  bool FUpdateRequested = false;  // the menu asked for the running update check
+  void CreateMenuHandlers();
   void PostFormShowed();
   void DelayedInitialize();
   void DockFloatingPages();

@@ -240,6 +240,8 @@ void TForm1::LoadSettings() {
                 placement->bottom - placement->top);
     if (placement->maximized) setWindowState(windowState() | Qt::WindowMaximized);
   }
+  // A place remembered on another screen (or size) is brought onto this one.
+  FitOnScreen();
 }
 
 void TForm1::SaveSettings() {
@@ -275,6 +277,7 @@ void TForm1::ApplyFontText(const QString& text) {
     w->setFont(font);
   FFontText = text;
   update();
+  FitOnScreen();
 }
 
 void TForm1::ChangeFont() {

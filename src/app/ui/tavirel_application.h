@@ -12,6 +12,8 @@ class TTavirelApplication : public QApplication {
  public:
   TTavirelApplication(int& argc, char** argv);
   bool notify(QObject* receiver, QEvent* event) override;
+  // Loads Qt's Japanese texts (qtbase_ja) into `app`; false when they are not installed.
+  static bool InstallQtTranslations(QCoreApplication& app);
 
   // Set by the main window once it exists.
   std::function<void(std::exception_ptr)> ExceptionHandler;

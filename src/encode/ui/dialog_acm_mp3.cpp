@@ -9,7 +9,8 @@ TDialogACMMP3::TDialogACMMP3(QWidget* parent) : QDialog(parent) {
   Button1 = new QPushButton(
       QStringLiteral("Fraunhofer IIS MPEG Audio Layer-3 ACM codec professional に変更"), this);
   Button2 = new QPushButton(QStringLiteral("Fraunhofer IIS MPEG Audio Layer-3 ACM codec advance に変更"), this);
-  LabelNote = new QLabel(QStringLiteral("* レジストリに変更を加えます。注意して操作を行ってください。"), this);
+  LabelNote = new QLabel(UnavailableReason(), this);
+  LabelNote->setWordWrap(true);
   ButtonOK = new QPushButton(QStringLiteral("OK"), this);
   ButtonOK->setDefault(true);
   auto* layout = new QVBoxLayout(this);
@@ -27,8 +28,17 @@ bool TDialogACMMP3::CodecFileAvailable(const QString& fileName) {
   return false;
 }
 
+QString TDialogACMMP3::UnavailableReason() {
+  return QStringLiteral(
+      "このシステムの MP3 コーデックは内蔵の1種類（libmp3lame）だけなので、切り替えるものはありません。"
+      "形式はストリームページの一覧から選べます。");
+}
+
 void TDialogACMMP3::showEvent(QShowEvent* event) {
-  Button1->setEnabled(CodecFileAvailable(QStringLiteral("l3codecp.acm")));
-  Button2->setEnabled(CodecFileAvailable(QStringLiteral("l3codeca.acm")));
+  for (QPushButton* b : {Button1, Button2}) {
+    const bool there = CodecFileAvailable(b == Button1 ? QStringLiteral("l3codecp.acm") : QStringLiteral("l3codeca.acm"));
+    b->setEnabled(there);
+    b->setToolTip(there ? QString() : UnavailableReason());
+  }
   QDialog::showEvent(event);
 }

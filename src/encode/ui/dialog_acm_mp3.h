@@ -17,6 +17,8 @@ class TDialogACMMP3 : public QDialog {
 
   // Whether the named codec file is installed in the system's codec folder.
   static bool CodecFileAvailable(const QString& fileName);
+  // Why there is nothing to switch here (the "..." button's tooltip too).
+  static QString UnavailableReason();
 
   QPushButton* Button1;  // "l3codecp.acm"
   QPushButton* Button2;  // "l3codeca.acm"
