@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -177,6 +178,8 @@ TEST_F(Form1Menus, DataFlowDiagramFollowsTheSwitchesWhileShown) {
   EXPECT_EQ(flow->State().Master.On, mute);
   c.SpeedSubsonic = subsonic;
   c.SpeedMasterMute = mute;
+  if (const QString shots = qEnvironmentVariable("TAVIREL_SCREENSHOT_DIR"); !shots.isEmpty())
+    flow->grab().save(shots + "/data_flow.png");
   // It draws boxes: the picture is not one flat colour.
   const QImage picture = flow->grab().toImage();
   EXPECT_NE(picture.pixel(picture.width() / 2, picture.height() / 2), picture.pixel(2, 2));
@@ -321,6 +324,7 @@ TEST(QtDialogsInJapanese, StandardButtonsAreTranslated) {
 TEST_F(Form1Menus, WindowFitsSmallScreensWithDefaultAndLargerFont) {
   // The client area left on a screen by a 40 px panel and a 16x38 frame.
   const QSize screens[] = {QSize(1366 - 16, 768 - 40 - 38), QSize(1280 - 16, 720 - 40 - 38)};
+  const QString shots = qEnvironmentVariable("TAVIREL_SCREENSHOT_DIR");
   const QFont original = QApplication::font();
   for (int points : {0, 12}) {
     SCOPED_TRACE(points);
@@ -339,6 +343,8 @@ TEST_F(Form1Menus, WindowFitsSmallScreensWithDefaultAndLargerFont) {
       form->resize(room);
       PumpFor(20);
       EXPECT_EQ(form->size(), room);
+      // Every side-list item shows in full.
+      EXPECT_GE(form->AdvPolyList1->viewport()->width(), form->AdvPolyList1->sizeHintForColumn(0));
       // The bottom row and the buttons stay inside the window; the pages scroll.
       for (QWidget* w : {static_cast<QWidget*>(form->BitStart), static_cast<QWidget*>(form->BitFloat),
                          static_cast<QWidget*>(form->DevReloadButton), static_cast<QWidget*>(form->SpeedRelief)}) {
@@ -353,6 +359,16 @@ TEST_F(Form1Menus, WindowFitsSmallScreensWithDefaultAndLargerFont) {
         // A page taller than the view can be scrolled to its end.
         if (need > scroll->viewport()->height())
           EXPECT_GE(scroll->verticalScrollBar()->maximum(), need - scroll->viewport()->height()) << page;
+      }
+      if (!shots.isEmpty()) {
+        form->AdvPolyList1->setCurrentRow(0);
+        form->PageControl1->setCurrentIndex(0);
+        PumpFor(20);
+        form->grab().save(QStringLiteral("%1/main_window_%2x%3%4.png")
+                              .arg(shots)
+                              .arg(room.width() == 1350 ? 1366 : 1280)
+                              .arg(room.width() == 1350 ? 768 : 720)
+                              .arg(points ? QStringLiteral("_font%1pt").arg(points) : QString()));
       }
     }
   }

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int kBoxW = 150;
+constexpr int kBoxW = 172;
 constexpr int kBoxH = 54;
 constexpr int kGapX = 46;
 constexpr int kGapY = 12;

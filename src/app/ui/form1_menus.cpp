@@ -108,7 +108,8 @@ TDataFlowState TForm1::DataFlowState() const {
   };
   const auto mute = [](bool muted) { return muted ? QStringLiteral("ミュート") : QStringLiteral("音量 ON"); };
   TDataFlowState s;
-  const bool device = Audio->Recording() != nullptr;
+  // The capture's status line is empty exactly while a device delivers.
+  const bool device = Audio->Recording() != nullptr && Audio->RecordStatus().isEmpty();
   s.Sources << TDataFlowNode{QStringLiteral("ライブ入力"), device && !c.SpeedLiveMute, -1,
                              device ? mute(c.SpeedLiveMute) : QStringLiteral("デバイスなし")};
   s.Sources << TDataFlowNode{QStringLiteral("内蔵プレーヤー"), c.InternalPlaying && !c.SpeedPlayerMute, -1,
@@ -129,9 +130,9 @@ TDataFlowState TForm1::DataFlowState() const {
                              onAir ? QStringLiteral("%1:%2").arg(OnAir->Program.Server).arg(OnAir->Program.Port)
                                    : QStringLiteral("未接続")};
   const TStreamChoices choices = FormStream->Choices();
-  s.Outputs << TDataFlowNode{QStringLiteral("保存 (エンコード済み)"), onAir && choices.CheckSaveStreamMP3, -1,
+  s.Outputs << TDataFlowNode{QStringLiteral("録音 (送信データ)"), onAir && choices.CheckSaveStreamMP3, -1,
                              choices.CheckSaveStreamMP3 ? QStringLiteral("保存する") : QStringLiteral("保存しない")};
-  s.Outputs << TDataFlowNode{QStringLiteral("保存 (WAVE)"), onAir && choices.CheckSaveStreamWave, -1,
+  s.Outputs << TDataFlowNode{QStringLiteral("録音 (WAVE)"), onAir && choices.CheckSaveStreamWave, -1,
                              choices.CheckSaveStreamWave ? QStringLiteral("保存する") : QStringLiteral("保存しない")};
   return s;
 }

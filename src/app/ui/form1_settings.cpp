@@ -276,6 +276,9 @@ void TForm1::ApplyFontText(const QString& text) {
   for (QWidget* w : {static_cast<QWidget*>(FormGeneral->PropGrid1), static_cast<QWidget*>(FormGeneral->PropGrid2)})
     w->setFont(font);
   FFontText = text;
+  // The side list is as wide as its longest item: measure it again in the new font.
+  AdvPolyList1->setFixedWidth(AdvPolyList1->sizeHintForColumn(0) + 24);
+  AdvPolyList1->parentWidget()->setFixedWidth(AdvPolyList1->width());
   update();
   FitOnScreen();
 }
