@@ -68,14 +68,14 @@ QList<TEncoderEngineReport::TEngine> TEncoderEngineReport::Collect(const QString
   };
   QList<TEngine> list;
   list << TEngine{TCurrentMode::cmMP3, QStringLiteral("GOGO (MP3)"), available.Contains(TCurrentMode::cmMP3),
-                  Launcher(programDir, TCurrentMode::cmMP3), QStringLiteral("内蔵 (libmp3lame)"), lameLib};
+                  Launcher(programDir, TCurrentMode::cmMP3), QStringLiteral("付属プログラム (libmp3lame)"), lameLib};
   list << external(TCurrentMode::cmLame, QStringLiteral("LAME (MP3)"), QStringLiteral("lame"));
   list << TEngine{TCurrentMode::cmACM, QStringLiteral("ACM (MP3)"), available.Contains(TCurrentMode::cmACM),
                   QDir::cleanPath(QDir(programDir).filePath(QStringLiteral("libpavona.so"))),
                   QStringLiteral("プロセス内 (libmp3lame)"), lameLib};
   list << external(TCurrentMode::cmOgg, QStringLiteral("Ogg Vorbis"), QStringLiteral("oggenc"));
   list << TEngine{TCurrentMode::cmAAC, QStringLiteral("AAC"), available.Contains(TCurrentMode::cmAAC),
-                  Launcher(programDir, TCurrentMode::cmAAC), QStringLiteral("内蔵 (FFmpeg AAC エンコーダ)"), avcodec};
+                  Launcher(programDir, TCurrentMode::cmAAC), QStringLiteral("付属プログラム (FFmpeg の AAC エンコーダ)"), avcodec};
   return list;
 }
 

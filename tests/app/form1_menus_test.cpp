@@ -125,6 +125,8 @@ TEST_F(Form1Menus, VersionFromMenuAndTrayNamesTheLibrariesWithTheirRunTimeVersio
     EXPECT_TRUE(text.contains(QStringLiteral("Qt  %1").arg(qVersion()))) << text.toStdString();
     for (const char* lib : {"libpulse", "libavcodec", "libavformat", "libswresample", "libmp3lame", "zlib", "LGPL"})
       EXPECT_TRUE(text.contains(lib)) << lib;
+    if (const QString shots = qEnvironmentVariable("TAVIREL_SCREENSHOT_DIR"); !shots.isEmpty())
+      dialog->grab().save(shots + "/dialog_version.png");
     dialog->close();
   }
   // Every library reports a version of its own (none left blank).
@@ -151,6 +153,8 @@ TEST_F(Form1Menus, EncoderEnginesShowsAvailabilityLauncherProgramAndVersion) {
   EXPECT_TRUE(text.contains(QStringLiteral("ACM (MP3): %1")
                                 .arg(form->Core.EncoderModes.Contains(TCurrentMode::cmACM) ? "使用可能" : "使用不可")));
   EXPECT_FALSE(text.contains("バージョン: 不明")) << text.toStdString();
+  if (const QString shots = qEnvironmentVariable("TAVIREL_SCREENSHOT_DIR"); !shots.isEmpty())
+    dialog->grab().save(shots + "/dialog_encoder_engines.png");
 }
 
 TEST_F(Form1Menus, DataFlowDiagramFollowsTheSwitchesWhileShown) {
