@@ -378,3 +378,14 @@ TEST_F(Form1Menus, WindowFitsSmallScreensWithDefaultAndLargerFont) {
   }
   QApplication::setFont(original);
 }
+
+TEST_F(Form1Menus, APlaceFromALargerScreenIsBroughtOntoThisOne) {
+  const QRect area = form->screen()->availableGeometry();
+  form->setGeometry(area.right() + 500, area.bottom() + 300, area.width() * 2, area.height() * 2);
+  form->FitOnScreen();
+  const QSize minimum = form->minimumSizeHint();
+  // As large as the screen allows with the assumed frame, never below the minimum.
+  EXPECT_EQ(form->size(), minimum.expandedTo(area.size() - QSize(16, 38)));
+  // Its top-left corner (and so its title bar) is on the screen.
+  EXPECT_TRUE(area.contains(form->geometry().topLeft())) << form->geometry().x() << "," << form->geometry().y();
+}
