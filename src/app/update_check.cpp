@@ -68,8 +68,11 @@ void TUpdateChecker::Start(const QUrl& url) {
     FRunning = false;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status != 200) {
-      emit Failed(reply->error() != QNetworkReply::NoError ? reply->errorString()
-                                                           : QStringLiteral("HTTP %1").arg(status));
+      // A server that answered says so by its status; otherwise the network's own text.
+      emit Failed(status > 0 ? QStringLiteral("サーバーの応答 HTTP %1 %2")
+                                   .arg(status)
+                                   .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())
+                             : reply->errorString());
       return;
     }
     const TVersionFile file = ParseVersionFile(reply->readAll());

@@ -71,18 +71,24 @@ TEST(UpdateCheck, FetchesFromTheServerAndFailsQuietly) {
   struct Case {
     QUrl url;
     bool found;
+    QString reason;  // part of the failure's reason
   } cases[] = {
-      {server.Url("/version.txt"), true},
-      {server.Url("/missing.txt"), false},
-      {server.Url("/garbage.txt"), false},
-      {QUrl(QStringLiteral("http://127.0.0.1:%1/version.txt").arg(testenv::FreeLoopbackPort())), false},
+      {server.Url("/version.txt"), true, {}},
+      {server.Url("/missing.txt"), false, "404"},
+      {server.Url("/garbage.txt"), false, QStringLiteral("形式")},
+      {QUrl(QStringLiteral("http://127.0.0.1:%1/version.txt").arg(testenv::FreeLoopbackPort())), false,
+       "refused"},
   };
   for (const Case& c : cases) {
     TUpdateChecker checker;
     QList<TVersionFile> found;
     int failed = 0;
+    QString reason;
     QObject::connect(&checker, &TUpdateChecker::Found, [&](const TVersionFile& f) { found << f; });
-    QObject::connect(&checker, &TUpdateChecker::Failed, [&] { ++failed; });
+    QObject::connect(&checker, &TUpdateChecker::Failed, [&](const QString& why) {
+      ++failed;
+      reason = why;
+    });
     checker.Start(c.url);
     EXPECT_TRUE(checker.Running());
     QEventLoop loop;
@@ -93,6 +99,7 @@ TEST(UpdateCheck, FetchesFromTheServerAndFailsQuietly) {
     EXPECT_EQ(found.size(), c.found ? 1 : 0) << qPrintable(c.url.toString());
     EXPECT_EQ(failed, c.found ? 0 : 1) << qPrintable(c.url.toString());
     EXPECT_FALSE(checker.Running());
+    EXPECT_TRUE(reason.contains(c.reason, Qt::CaseInsensitive)) << qPrintable(reason);
     if (c.found) {
       EXPECT_EQ(found.first().version, "2.00");
       EXPECT_EQ(found.first().message, QStringLiteral("お知らせ"));
