@@ -111,7 +111,7 @@ TDataFlowState TForm1::DataFlowState() const {
   // The capture's status line is empty exactly while a device delivers.
   const bool device = Audio->Recording() != nullptr && Audio->RecordStatus().isEmpty();
   s.Sources << TDataFlowNode{QStringLiteral("ライブ入力"), device && !c.SpeedLiveMute, -1,
-                             device ? mute(c.SpeedLiveMute) : QStringLiteral("デバイスなし")};
+                             device ? mute(c.SpeedLiveMute) : QStringLiteral("入力なし")};
   s.Sources << TDataFlowNode{QStringLiteral("内蔵プレーヤー"), c.InternalPlaying && !c.SpeedPlayerMute, -1,
                              c.InternalPlaying ? mute(c.SpeedPlayerMute) : QStringLiteral("停止中")};
   s.Sources << TDataFlowNode{QStringLiteral("通話音声"), !c.SpeedSkypeMute, -1, mute(c.SpeedSkypeMute)};
@@ -173,6 +173,7 @@ int TForm1::ThroughputRange(int kbps) {
 }
 
 void TForm1::FitOnScreen() {
+  if (isMaximized() || isFullScreen()) return;  // the window manager places those
   QList<QRect> areas;
   for (QScreen* screen : QGuiApplication::screens()) areas << screen->availableGeometry();
   const QRect current = geometry();
