@@ -54,38 +54,54 @@ QString TEncoderEngineReport::VersionLine(const QString& output) {
 }
 
 QList<TEncoderEngineReport::TEngine> TEncoderEngineReport::Collect(const QString& programDir,
-                                                                    TCurrentModes available,
-                                                                    const TVersionProbe& probe) {
+                                                                   TCurrentModes available,
+                                                                   const TVersionProbe& probe) {
   const TVersionProbe run = probe ? probe : TVersionProbe(RunVersion);
   const QString lameLib = QStringLiteral("libmp3lame %1").arg(QString::fromLatin1(get_lame_version()));
   const unsigned av = avcodec_version();
-  const QString avcodec = QStringLiteral("libavcodec %1.%2.%3").arg(av >> 16).arg((av >> 8) & 0xff).arg(av & 0xff);
+  const QString avcodec =
+      QStringLiteral("libavcodec %1.%2.%3").arg(av >> 16).arg((av >> 8) & 0xff).arg(av & 0xff);
   const auto external = [&](TCurrentMode mode, const QString& name, const QString& system) {
     TEngine e{mode, name, available.Contains(mode), Launcher(programDir, mode), SystemProgram(system), {}};
-    if (e.Program.isEmpty()) e.Program = QStringLiteral("%1 (見つかりません)").arg(system);
-    else e.Version = VersionLine(run(e.Program));
+    if (e.Program.isEmpty())
+      e.Program = QStringLiteral("%1 (見つかりません)").arg(system);
+    else
+      e.Version = VersionLine(run(e.Program));
     return e;
   };
   QList<TEngine> list;
-  list << TEngine{TCurrentMode::cmMP3, QStringLiteral("GOGO (MP3)"), available.Contains(TCurrentMode::cmMP3),
-                  Launcher(programDir, TCurrentMode::cmMP3), QStringLiteral("付属プログラム (libmp3lame)"), lameLib};
+  list << TEngine{TCurrentMode::cmMP3,
+                  QStringLiteral("GOGO (MP3)"),
+                  available.Contains(TCurrentMode::cmMP3),
+                  Launcher(programDir, TCurrentMode::cmMP3),
+                  QStringLiteral("付属プログラム (libmp3lame)"),
+                  lameLib};
   list << external(TCurrentMode::cmLame, QStringLiteral("LAME (MP3)"), QStringLiteral("lame"));
-  list << TEngine{TCurrentMode::cmACM, QStringLiteral("ACM (MP3)"), available.Contains(TCurrentMode::cmACM),
+  list << TEngine{TCurrentMode::cmACM,
+                  QStringLiteral("ACM (MP3)"),
+                  available.Contains(TCurrentMode::cmACM),
                   QDir::cleanPath(QDir(programDir).filePath(QStringLiteral("libpavona.so"))),
-                  QStringLiteral("プロセス内 (libmp3lame)"), lameLib};
+                  QStringLiteral("プロセス内 (libmp3lame)"),
+                  lameLib};
   list << external(TCurrentMode::cmOgg, QStringLiteral("Ogg Vorbis"), QStringLiteral("oggenc"));
-  list << TEngine{TCurrentMode::cmAAC, QStringLiteral("AAC"), available.Contains(TCurrentMode::cmAAC),
-                  Launcher(programDir, TCurrentMode::cmAAC), QStringLiteral("付属プログラム (FFmpeg の AAC エンコーダ)"), avcodec};
+  list << TEngine{TCurrentMode::cmAAC,
+                  QStringLiteral("AAC"),
+                  available.Contains(TCurrentMode::cmAAC),
+                  Launcher(programDir, TCurrentMode::cmAAC),
+                  QStringLiteral("付属プログラム (FFmpeg の AAC エンコーダ)"),
+                  avcodec};
   return list;
 }
 
 QString TEncoderEngineReport::Text(const QList<TEngine>& engines) {
   QString text;
   for (const TEngine& e : engines) {
-    text += QStringLiteral("%1: %2\n").arg(e.Name, e.Available ? QStringLiteral("使用可能") : QStringLiteral("使用不可"));
+    text += QStringLiteral("%1: %2\n")
+                .arg(e.Name, e.Available ? QStringLiteral("使用可能") : QStringLiteral("使用不可"));
     text += QStringLiteral("  起動するもの: %1\n").arg(e.Launcher);
     text += QStringLiteral("  実体: %1\n").arg(e.Program);
-    text += QStringLiteral("  バージョン: %1\n\n").arg(e.Version.isEmpty() ? QStringLiteral("不明") : e.Version);
+    text +=
+        QStringLiteral("  バージョン: %1\n\n").arg(e.Version.isEmpty() ? QStringLiteral("不明") : e.Version);
   }
   return text;
 }

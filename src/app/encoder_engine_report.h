@@ -13,11 +13,11 @@ class TEncoderEngineReport {
  public:
   struct TEngine {
     TCurrentMode Mode;
-    QString Name;       // "LAME", "Ogg Vorbis", ...
-    bool Available;     // found at start-up
-    QString Launcher;   // encoder/<name> in the program directory, or the in-process library
-    QString Program;    // what actually encodes (a system program or a library)
-    QString Version;    // its version; empty when it is not there
+    QString Name;      // "LAME", "Ogg Vorbis", ...
+    bool Available;    // found at start-up
+    QString Launcher;  // encoder/<name> in the program directory, or the in-process library
+    QString Program;   // what actually encodes (a system program or a library)
+    QString Version;   // its version; empty when it is not there
   };
 
   // Runs a program with `--version` and gives its output; empty when it

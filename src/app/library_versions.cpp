@@ -53,6 +53,7 @@ QString TLibraryVersions::Text(const QString& programVersion) {
       "Ogg Vorbis は oggenc、MP3 (LAME) は lame の各プログラムを別プロセスで起動します"
       "（「エンコーダエンジンについて」を参照）。\n\n");
   text += QStringLiteral("使用中のライブラリ:\n");
-  for (const TEntry& e : InUse()) text += QStringLiteral("  %1  %2  (%3)\n").arg(e.Name, e.Version, e.Licence);
+  for (const TEntry& e : InUse())
+    text += QStringLiteral("  %1  %2  (%3)\n").arg(e.Name, e.Version, e.Licence);
   return text;
 }

@@ -3,11 +3,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <cmath>
 
 #include "platform/service_hosts.h"
 #include "platform/sjis_text.h"
-
-#include <cmath>
 
 TVersionFile ParseVersionFile(const QByteArray& bytes) {
   TVersionFile file;
@@ -35,7 +34,7 @@ bool IsBetaVersion(const QString& text) { return text.contains(QLatin1Char('b'))
 
 TUpdateVerdict CompareVersions(const QString& serverVersion, const QString& ownVersion) {
   return VersionNumber(serverVersion) > VersionNumber(ownVersion) ? TUpdateVerdict::Newer
-                                                                   : TUpdateVerdict::NotNewer;
+                                                                  : TUpdateVerdict::NotNewer;
 }
 
 QString NewVersionText(const std::function<QString(const QString&)>& msg, const TVersionFile& file) {
@@ -50,12 +49,14 @@ QUrl TUpdateChecker::VersionUrl() {
 }
 
 QString TUpdateChecker::FailureText(const QString& reason) {
-  return QStringLiteral("バージョンアップの確認ができませんでした。\nネットワークの接続を確かめて、"
-                        "しばらくしてからもう一度お試しください。\n\n理由: %1")
+  return QStringLiteral(
+             "バージョンアップの確認ができませんでした。\nネットワークの接続を確かめて、"
+             "しばらくしてからもう一度お試しください。\n\n理由: %1")
       .arg(reason);
 }
 
-TUpdateChecker::TUpdateChecker(QObject* parent) : QObject(parent), FNetwork(new QNetworkAccessManager(this)) {}
+TUpdateChecker::TUpdateChecker(QObject* parent)
+    : QObject(parent), FNetwork(new QNetworkAccessManager(this)) {}
 
 void TUpdateChecker::Start(const QUrl& url) {
   if (FRunning) return;
@@ -69,10 +70,11 @@ void TUpdateChecker::Start(const QUrl& url) {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status != 200) {
       // A server that answered says so by its status; otherwise the network's own text.
-      emit Failed(status > 0 ? QStringLiteral("サーバーの応答 HTTP %1 %2")
-                                   .arg(status)
-                                   .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())
-                             : reply->errorString());
+      emit Failed(status > 0
+                      ? QStringLiteral("サーバーの応答 HTTP %1 %2")
+                            .arg(status)
+                            .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())
+                      : reply->errorString());
       return;
     }
     const TVersionFile file = ParseVersionFile(reply->readAll());

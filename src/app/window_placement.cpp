@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-QRect TWindowPlacement::Clamp(const QRect& window, const QRect& workArea, const QSize& frame, const QSize& minimum,
-                              const QSize& defaultSize) {
+QRect TWindowPlacement::Clamp(const QRect& window, const QRect& workArea, const QSize& frame,
+                              const QSize& minimum, const QSize& defaultSize) {
   if (workArea.isEmpty()) return window;
   // The largest client area that fits inside the work area with its frame.
   const QSize room = (workArea.size() - frame).expandedTo(QSize(1, 1));

@@ -34,11 +34,13 @@ TEST(EncoderEngineReport, VersionLineIsTheFirstLineWithANumber) {
     const char* line;
   } cases[] = {
       {"oggenc from vorbis-tools 1.4.2\n", "oggenc from vorbis-tools 1.4.2"},
-      {"\n  \nLAME 64bits version 3.100 (http://lame.sf.net)\n\nmore 2\n", "LAME 64bits version 3.100 (http://lame.sf.net)"},
+      {"\n  \nLAME 64bits version 3.100 (http://lame.sf.net)\n\nmore 2\n",
+       "LAME 64bits version 3.100 (http://lame.sf.net)"},
       {"usage: prog [options]\nprog 0.9\n", "prog 0.9"},
       {"", ""},
       {"no version here\n", ""},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(TEncoderEngineReport::VersionLine(QString::fromUtf8(c.output)), QString::fromUtf8(c.line)) << c.output;
+    EXPECT_EQ(TEncoderEngineReport::VersionLine(QString::fromUtf8(c.output)), QString::fromUtf8(c.line))
+        << c.output;
 }

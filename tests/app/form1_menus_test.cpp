@@ -2,8 +2,6 @@
 // data-flow diagram, one-line message, hand controller, update check), relief
 // mode, the throughput bar's range, Qt's own dialogs in Japanese, and the
 // window fitting small screens with the default and a larger font.
-#include "app/ui/form1.h"
-
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -33,6 +31,7 @@
 #include "app/library_versions.h"
 #include "app/on_air_control.h"
 #include "app/ui/dialog_data_flow.h"
+#include "app/ui/form1.h"
 #include "app/ui/info_text_dialog.h"
 #include "app/ui/tavirel_application.h"
 #include "app/update_check.h"
@@ -123,7 +122,8 @@ TEST_F(Form1Menus, VersionFromMenuAndTrayNamesTheLibrariesWithTheirRunTimeVersio
     const QString text = dialog->Text();
     EXPECT_TRUE(text.contains(kProgramVersionText));
     EXPECT_TRUE(text.contains(QStringLiteral("Qt  %1").arg(qVersion()))) << text.toStdString();
-    for (const char* lib : {"libpulse", "libavcodec", "libavformat", "libswresample", "libmp3lame", "zlib", "LGPL"})
+    for (const char* lib :
+         {"libpulse", "libavcodec", "libavformat", "libswresample", "libmp3lame", "zlib", "LGPL"})
       EXPECT_TRUE(text.contains(lib)) << lib;
     if (const QString shots = qEnvironmentVariable("TAVIREL_SCREENSHOT_DIR"); !shots.isEmpty())
       dialog->grab().save(shots + "/dialog_version.png");
@@ -150,8 +150,9 @@ TEST_F(Form1Menus, EncoderEnginesShowsAvailabilityLauncherProgramAndVersion) {
   EXPECT_TRUE(text.contains("/usr/bin/oggenc"));
   EXPECT_TRUE(text.contains("oggenc from vorbis-tools")) << text.toStdString();
   EXPECT_TRUE(text.contains("AAC: 使用可能"));
-  EXPECT_TRUE(text.contains(QStringLiteral("ACM (MP3): %1")
-                                .arg(form->Core.EncoderModes.Contains(TCurrentMode::cmACM) ? "使用可能" : "使用不可")));
+  EXPECT_TRUE(text.contains(
+      QStringLiteral("ACM (MP3): %1")
+          .arg(form->Core.EncoderModes.Contains(TCurrentMode::cmACM) ? "使用可能" : "使用不可")));
   EXPECT_FALSE(text.contains("バージョン: 不明")) << text.toStdString();
   if (const QString shots = qEnvironmentVariable("TAVIREL_SCREENSHOT_DIR"); !shots.isEmpty())
     dialog->grab().save(shots + "/dialog_encoder_engines.png");
@@ -350,8 +351,9 @@ TEST_F(Form1Menus, WindowFitsSmallScreensWithDefaultAndLargerFont) {
       // Every side-list item shows in full.
       EXPECT_GE(form->AdvPolyList1->viewport()->width(), form->AdvPolyList1->sizeHintForColumn(0));
       // The bottom row and the buttons stay inside the window; the pages scroll.
-      for (QWidget* w : {static_cast<QWidget*>(form->BitStart), static_cast<QWidget*>(form->BitFloat),
-                         static_cast<QWidget*>(form->DevReloadButton), static_cast<QWidget*>(form->SpeedRelief)}) {
+      for (QWidget* w :
+           {static_cast<QWidget*>(form->BitStart), static_cast<QWidget*>(form->BitFloat),
+            static_cast<QWidget*>(form->DevReloadButton), static_cast<QWidget*>(form->SpeedRelief)}) {
         const QRect r(w->mapTo(form.get(), QPoint(0, 0)), w->size());
         EXPECT_TRUE(form->rect().contains(r)) << w->metaObject()->className();
       }
@@ -387,5 +389,6 @@ TEST_F(Form1Menus, APlaceFromALargerScreenIsBroughtOntoThisOne) {
   // As large as the screen allows with the assumed frame, never below the minimum.
   EXPECT_EQ(form->size(), minimum.expandedTo(area.size() - QSize(16, 38)));
   // Its top-left corner (and so its title bar) is on the screen.
-  EXPECT_TRUE(area.contains(form->geometry().topLeft())) << form->geometry().x() << "," << form->geometry().y();
+  EXPECT_TRUE(area.contains(form->geometry().topLeft()))
+      << form->geometry().x() << "," << form->geometry().y();
 }

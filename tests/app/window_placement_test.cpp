@@ -13,9 +13,9 @@ std::string Show(const QRect& r) {
 }  // namespace
 
 TEST(WindowPlacement, ClampsARememberedPlaceOntoTheWorkArea) {
-  const QRect laptop(0, 0, 1280, 680);     // 1280x720 minus a 40 px panel at the bottom
+  const QRect laptop(0, 0, 1280, 680);  // 1280x720 minus a 40 px panel at the bottom
   const QRect big(0, 0, 1920, 1040);
-  const QSize frame(16, 38);               // 8 px each side; 30 px title + 8 px bottom
+  const QSize frame(16, 38);  // 8 px each side; 30 px title + 8 px bottom
   const QSize minimum(700, 500);
   const QSize fallback(820, 600);
   struct Case {

@@ -115,7 +115,8 @@ void TDialogDataFlow::paintEvent(QPaintEvent*) {
   DrawNode(p, encoder, s.Encoder);
   for (int i = 0; i < s.Outputs.size(); ++i) {
     const QRect r = Column(4, i, s.Outputs.size(), h);
-    DrawArrow(p, QPoint(encoder.right(), encoder.center().y()), QPoint(r.left(), r.center().y()), s.Outputs[i].On);
+    DrawArrow(p, QPoint(encoder.right(), encoder.center().y()), QPoint(r.left(), r.center().y()),
+              s.Outputs[i].On);
     DrawNode(p, r, s.Outputs[i]);
   }
 }

@@ -1,6 +1,8 @@
 // The main window's menu and tray items: help, version, encoder engines,
 // data-flow diagram, the one-line message, the update check's failure, relief
 // mode, and fitting the window onto the screen.
+#include <sys/resource.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
@@ -10,8 +12,6 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QToolButton>
-#include <sys/resource.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -69,8 +69,9 @@ void TForm1::CreateMenuHandlers() {
 void TForm1::MenuHelpClick() {
   const QString path = QDir(ProgramDir).filePath(QStringLiteral("help/index.html"));
   if (!QFileInfo(path).isFile()) {
-    Dialogs().ShowBox(QStringLiteral("ヘルプファイルが見つかりません。\n%1").arg(QDir::toNativeSeparators(path)),
-                      QStringLiteral("ヘルプ"), TDialogService::TIcon::Warning);
+    Dialogs().ShowBox(
+        QStringLiteral("ヘルプファイルが見つかりません。\n%1").arg(QDir::toNativeSeparators(path)),
+        QStringLiteral("ヘルプ"), TDialogService::TIcon::Warning);
     return;
   }
   if (!OpenUrl(QUrl::fromLocalFile(path)))
@@ -103,8 +104,9 @@ void TForm1::MenuDataFlowClick() {
 TDataFlowState TForm1::DataFlowState() const {
   TChainControls& c = Audio->Controls();
   const auto level = [](TMusicGauge* g) {
-    return g && g->MaxValue() > g->MinValue() ? (g->Progress() - g->MinValue()) * 100 / (g->MaxValue() - g->MinValue())
-                                              : -1;
+    return g && g->MaxValue() > g->MinValue()
+               ? (g->Progress() - g->MinValue()) * 100 / (g->MaxValue() - g->MinValue())
+               : -1;
   };
   const auto mute = [](bool muted) { return muted ? QStringLiteral("ミュート") : QStringLiteral("音量 ON"); };
   TDataFlowState s;
@@ -116,32 +118,40 @@ TDataFlowState TForm1::DataFlowState() const {
                              c.InternalPlaying ? mute(c.SpeedPlayerMute) : QStringLiteral("停止中")};
   s.Sources << TDataFlowNode{QStringLiteral("通話音声"), !c.SpeedSkypeMute, -1, mute(c.SpeedSkypeMute)};
   s.Sources << TDataFlowNode{QStringLiteral("仮想ミックス"), !c.SpeedVMixMute, -1, mute(c.SpeedVMixMute)};
-  s.Effects << TDataFlowNode{QStringLiteral("サブソニック"), c.SpeedSubsonic, -1, QStringLiteral("60 Hz 以下を除去")};
+  s.Effects << TDataFlowNode{QStringLiteral("サブソニック"), c.SpeedSubsonic, -1,
+                             QStringLiteral("60 Hz 以下を除去")};
   s.Effects << TDataFlowNode{QStringLiteral("ゲート"), c.CheckGate, -1, QString()};
   s.Effects << TDataFlowNode{QStringLiteral("リミッタ"), c.CheckLimitter, -1, QString()};
   const int left = level(MusicGauge1), right = level(MusicGauge2);
   s.Master = TDataFlowNode{QStringLiteral("マスター"), !c.SpeedMasterMute, std::max(left, right),
                            c.SpeedMasterMute ? QStringLiteral("ミュート") : QStringLiteral("L/R 最大レベル")};
   const bool onAir = OnAir->Connected();
-  s.Encoder = TDataFlowNode{QStringLiteral("エンコーダ"), onAir,
-                            -1, onAir ? QStringLiteral("%1 %2 kbps").arg(QString::fromLatin1(CurrentModeName(Encoder->CurrentEncode)).mid(2)).arg(OnAir->StreamKbps())
-                                      : QStringLiteral("停止中")};
+  s.Encoder =
+      TDataFlowNode{QStringLiteral("エンコーダ"), onAir, -1,
+                    onAir ? QStringLiteral("%1 %2 kbps")
+                                .arg(QString::fromLatin1(CurrentModeName(Encoder->CurrentEncode)).mid(2))
+                                .arg(OnAir->StreamKbps())
+                          : QStringLiteral("停止中")};
   s.Outputs << TDataFlowNode{QStringLiteral("サーバー"), onAir, -1,
-                             onAir ? QStringLiteral("%1:%2").arg(OnAir->Program.Server).arg(OnAir->Program.Port)
-                                   : QStringLiteral("未接続")};
+                             onAir
+                                 ? QStringLiteral("%1:%2").arg(OnAir->Program.Server).arg(OnAir->Program.Port)
+                                 : QStringLiteral("未接続")};
   const TStreamChoices choices = FormStream->Choices();
-  s.Outputs << TDataFlowNode{QStringLiteral("録音 (送信データ)"), onAir && choices.CheckSaveStreamMP3, -1,
-                             choices.CheckSaveStreamMP3 ? QStringLiteral("保存する") : QStringLiteral("保存しない")};
-  s.Outputs << TDataFlowNode{QStringLiteral("録音 (WAVE)"), onAir && choices.CheckSaveStreamWave, -1,
-                             choices.CheckSaveStreamWave ? QStringLiteral("保存する") : QStringLiteral("保存しない")};
+  s.Outputs << TDataFlowNode{
+      QStringLiteral("録音 (送信データ)"), onAir && choices.CheckSaveStreamMP3, -1,
+      choices.CheckSaveStreamMP3 ? QStringLiteral("保存する") : QStringLiteral("保存しない")};
+  s.Outputs << TDataFlowNode{
+      QStringLiteral("録音 (WAVE)"), onAir && choices.CheckSaveStreamWave, -1,
+      choices.CheckSaveStreamWave ? QStringLiteral("保存する") : QStringLiteral("保存しない")};
   return s;
 }
 
 void TForm1::MenuGadgetMessageClick() {
   TTitleService* titles = Core.Titles;
-  const auto text = Dialogs().InputQuery(QStringLiteral("一言メッセージ"),
-                                         QStringLiteral("曲名の代わりにリスナーへ送る一言 (手動入力に切り替わります):"),
-                                         titles->Source() == TMetaSource::Manual ? titles->Title() : QString());
+  const auto text =
+      Dialogs().InputQuery(QStringLiteral("一言メッセージ"),
+                           QStringLiteral("曲名の代わりにリスナーへ送る一言 (手動入力に切り替わります):"),
+                           titles->Source() == TMetaSource::Manual ? titles->Title() : QString());
   if (!text) return;
   const QString line = text->simplified();  // one line: no breaks reach the server
   if (line.isEmpty()) return;
@@ -157,11 +167,12 @@ void TForm1::SpeedReliefClick() {
   if (up && error != 0) {
     // Raising needs privilege (root, CAP_SYS_NICE, or RLIMIT_NICE in limits.conf): say so, stay as we were.
     SpeedRelief->setChecked(false);
-    Dialogs().ShowBox(QStringLiteral("リリーフモードに切り替えられませんでした（%1）。\n"
-                                     "優先度を上げるには、/etc/security/limits.conf で nice の上限を設定するか、"
-                                     "管理者の権限が必要です。")
-                          .arg(QString::fromLocal8Bit(std::strerror(error))),
-                      QStringLiteral("リリーフモード"), TDialogService::TIcon::Warning);
+    Dialogs().ShowBox(
+        QStringLiteral("リリーフモードに切り替えられませんでした（%1）。\n"
+                       "優先度を上げるには、/etc/security/limits.conf で nice の上限を設定するか、"
+                       "管理者の権限が必要です。")
+            .arg(QString::fromLocal8Bit(std::strerror(error))),
+        QStringLiteral("リリーフモード"), TDialogService::TIcon::Warning);
     return;
   }
   FReliefRaised = up;

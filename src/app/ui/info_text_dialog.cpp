@@ -4,7 +4,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TInfoTextDialog::TInfoTextDialog(const QString& caption, const QString& text, QWidget* parent) : QDialog(parent) {
+TInfoTextDialog::TInfoTextDialog(const QString& caption, const QString& text, QWidget* parent)
+    : QDialog(parent) {
   setWindowTitle(caption);
   setAttribute(Qt::WA_DeleteOnClose);
   Memo = new QPlainTextEdit(this);

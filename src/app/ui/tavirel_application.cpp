@@ -9,8 +9,8 @@ bool TTavirelApplication::InstallQtTranslations(QCoreApplication& app) {
   // Qt's own texts (Yes/No, Cancel, the font and folder choosers) in Japanese,
   // whatever the desktop's locale: the program's own texts are Japanese too.
   auto* translator = new QTranslator(&app);
-  if (!translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+  if (!translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                        QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     delete translator;
     return false;
   }

@@ -6,9 +6,10 @@
 
 TDialogACMMP3::TDialogACMMP3(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("ACMコーデックの変更"));
-  Button1 = new QPushButton(
-      QStringLiteral("Fraunhofer IIS MPEG Audio Layer-3 ACM codec professional に変更"), this);
-  Button2 = new QPushButton(QStringLiteral("Fraunhofer IIS MPEG Audio Layer-3 ACM codec advance に変更"), this);
+  Button1 = new QPushButton(QStringLiteral("Fraunhofer IIS MPEG Audio Layer-3 ACM codec professional に変更"),
+                            this);
+  Button2 =
+      new QPushButton(QStringLiteral("Fraunhofer IIS MPEG Audio Layer-3 ACM codec advance に変更"), this);
   LabelNote = new QLabel(UnavailableReason(), this);
   LabelNote->setWordWrap(true);
   ButtonOK = new QPushButton(QStringLiteral("OK"), this);
@@ -36,7 +37,8 @@ QString TDialogACMMP3::UnavailableReason() {
 
 void TDialogACMMP3::showEvent(QShowEvent* event) {
   for (QPushButton* b : {Button1, Button2}) {
-    const bool there = CodecFileAvailable(b == Button1 ? QStringLiteral("l3codecp.acm") : QStringLiteral("l3codeca.acm"));
+    const bool there =
+        CodecFileAvailable(b == Button1 ? QStringLiteral("l3codecp.acm") : QStringLiteral("l3codeca.acm"));
     b->setEnabled(there);
     b->setToolTip(there ? QString() : UnavailableReason());
   }
