@@ -34,6 +34,7 @@
 #include "app/ui/form1.h"
 #include "app/ui/info_text_dialog.h"
 #include "app/ui/tavirel_application.h"
+#include "encode/ui/dialog_acm_mp3.h"
 #include "app/update_check.h"
 #include "audio/audio_system.h"
 #include "audio/ui/dialog_controller.h"
@@ -262,6 +263,17 @@ TEST_F(Form1Menus, OnAirTheMessageReachesTheServerAndTheThroughputBarFitsTheBitr
   // A second's worth of real bytes lands on the bar inside its range.
   ASSERT_TRUE(PumpUntil([&] { return form->ProgressBar2->value() > 0; }, 5000));
   EXPECT_LE(form->ProgressBar2->value(), form->ProgressBar2->maximum());
+}
+
+TEST_F(Form1Menus, TheACMCodecSwitchIsDisabledAndSaysWhy) {
+  QPushButton* change = form->FormStream->ButtonACMChange;
+  // Unlocking the Stream page after a broadcast does not bring it back.
+  for (bool enable : {false, true}) {
+    form->EnableControls(enable);
+    EXPECT_FALSE(change->isEnabled()) << enable;
+  }
+  EXPECT_TRUE(change->toolTip().contains("切り替えるものはありません")) << change->toolTip().toStdString();
+  EXPECT_FALSE(change->toolTip().contains("レジストリ"));
 }
 
 TEST(Form1ThroughputRange, TwiceTheStreamRateInBytes) {
