@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <QSpinBox>
 #include <QDir>
 #include <QFile>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -41,9 +41,11 @@ TEST(Form1Stream, AfterLoadingAnEngineWhoseProgramIsMissingGivesWay) {
   QTemporaryDir home;
   ASSERT_TRUE(QDir(home.path()).mkdir("encoder"));
   ASSERT_TRUE(QFile::copy(MISSING_TARGET_LAUNCHER, home.filePath("encoder/lame")));
-  ASSERT_TRUE(QFile::copy(testenv::ProgramDir() + "/encoder/ZadaVarede", home.filePath("encoder/ZadaVarede")));
+  ASSERT_TRUE(
+      QFile::copy(testenv::ProgramDir() + "/encoder/ZadaVarede", home.filePath("encoder/ZadaVarede")));
   ASSERT_TRUE(QFile::copy(testenv::ProgramDir() + "/Messages.ini", home.filePath("Messages.ini")));
-  WriteFile(home.filePath("settings.ini"), "[Stream]\r\nUseMP3=1\r\nMP3UseLame=1\r\nMP3UseGogo=0\r\nMP3UseACM=0\r\n");
+  WriteFile(home.filePath("settings.ini"),
+            "[Stream]\r\nUseMP3=1\r\nMP3UseLame=1\r\nMP3UseGogo=0\r\nMP3UseACM=0\r\n");
 
   auto* dialogs = new ScriptedDialogs;
   TForm1 form(home.path(), std::unique_ptr<TDialogService>(dialogs));
@@ -80,8 +82,8 @@ TEST(Form1Stream, LowPassIsArmedOnAirBelow44100AndDisarmedAtStop) {
     EXPECT_EQ(lowPass.Tag(), 0);
     form.BitStartClick();
     PumpUntil([&] { return !form.OnAir->Starting(); }, 15000);
-    ASSERT_TRUE(form.OnAir->Connected()) << dialogs->Errors.join("; ").toStdString()
-                                         << dialogs->Messages.join("; ").toStdString();
+    ASSERT_TRUE(form.OnAir->Connected())
+        << dialogs->Errors.join("; ").toStdString() << dialogs->Messages.join("; ").toStdString();
     EXPECT_EQ(lowPass.Tag(), c.cutoff > 0 ? 1 : 0);
     if (c.cutoff > 0) {
       EXPECT_DOUBLE_EQ(lowPass.Fc1(), c.cutoff);

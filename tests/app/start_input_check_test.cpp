@@ -4,7 +4,8 @@
 
 namespace {
 
-TProgramInfo Program(const QString& server, int port, const QString& mount, int type = 0, bool offline = false) {
+TProgramInfo Program(const QString& server, int port, const QString& mount, int type = 0,
+                     bool offline = false) {
   TProgramInfo p;
   p.Server = server;
   p.Port = port;
@@ -32,16 +33,20 @@ TEST(StartInputCheck, RefusesWhatCannotBeSentAndNamesTheItem) {
       {"empty server", Program("", 8000, "/live"), F::Server, "「サーバー」"},
       {"blank server", Program("  　", 8000, "/live"), F::Server, "「サーバー」"},
       {"server with a blank", Program("radio example", 8000, "/live"), F::Server, "「サーバー」"},
-      {"server with a line break", Program("radio.example\r\nX-Evil: 1", 8000, "/live"), F::Server, "「サーバー」"},
+      {"server with a line break", Program("radio.example\r\nX-Evil: 1", 8000, "/live"), F::Server,
+       "「サーバー」"},
       {"port 0", Program("radio.example", 0, "/live"), F::Port, "ポート番号 0 は使えません"},
       {"typed 99999", Program("radio.example", 99999, "/live"), F::Port, "ポート番号 99999 は使えません"},
       {"negative port", Program("radio.example", -1, "/live"), F::Port, "「ポート」"},
       {"SHOUTcast sends to port + 1", Program("radio.example", 65535, "", 1), F::Port, "1～65534"},
       {"mount with a blank", Program("radio.example", 8000, "/my live"), F::Mount, "「マウント」"},
-      {"mount with a full-width blank", Program("radio.example", 8000, "/my　live"), F::Mount, "「マウント」"},
+      {"mount with a full-width blank", Program("radio.example", 8000, "/my　live"), F::Mount,
+       "「マウント」"},
       {"mount with a tab", Program("radio.example", 8000, "/live\t"), F::Mount, "「マウント」"},
-      {"mount with a line break", Program("radio.example", 8000, "/live\r\nX-Evil: 1"), F::Mount, "「マウント」"},
-      {"mount with NUL", Program("radio.example", 8000, QString("/li") + QChar(0) + "ve"), F::Mount, "「マウント」"},
+      {"mount with a line break", Program("radio.example", 8000, "/live\r\nX-Evil: 1"), F::Mount,
+       "「マウント」"},
+      {"mount with NUL", Program("radio.example", 8000, QString("/li") + QChar(0) + "ve"), F::Mount,
+       "「マウント」"},
       {"SHOUTcast has no mount", Program("radio.example", 8000, "/my live", 1), F::None, ""},
       {"offline: server and port unused", Program("", 0, "/live", 0, true), F::None, ""},
       {"offline: the mount still goes out", Program("", 0, "/a b", 0, true), F::Mount, "「マウント」"},

@@ -38,11 +38,12 @@ TEST(StoredSettings, StreamChoicesFromFreshAndOlderFiles) {
       {"older 360", "[MP3Encode]\r\nBitrate=360\r\n", all, 15, "320", 1, TMp3Engine::Lame},
       {"320", "[MP3Encode]\r\nBitrate=320\r\n", all, 15, "320", 1, TMp3Engine::Lame},
       {"not in the list", "[MP3Encode]\r\nBitrate=33\r\n", all, -1, "", 1, TMp3Engine::Lame},
-      {"stored HE stays (the start refuses it)", "[AACEncode]\r\nType=0\r\n", all, 3, "32", 0, TMp3Engine::Lame},
+      {"stored HE stays (the start refuses it)", "[AACEncode]\r\nType=0\r\n", all, 3, "32", 0,
+       TMp3Engine::Lame},
       {"stored LAME, LAME missing", "[Stream]\r\nMP3UseLame=1\r\n",
        TCurrentModes{TCurrentMode::cmMP3, TCurrentMode::cmACM}, 3, "32", 1, TMp3Engine::Gogo},
-      {"stored GOGO, only ACM", "[Stream]\r\nMP3UseGogo=1\r\nMP3UseLame=0\r\n", TCurrentModes{TCurrentMode::cmACM}, 3,
-       "32", 1, TMp3Engine::ACM},
+      {"stored GOGO, only ACM", "[Stream]\r\nMP3UseGogo=1\r\nMP3UseLame=0\r\n",
+       TCurrentModes{TCurrentMode::cmACM}, 3, "32", 1, TMp3Engine::ACM},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

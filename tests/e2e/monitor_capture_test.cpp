@@ -71,9 +71,11 @@ TEST(MonitorCapture, TheDesktopsPlaybackChosenAsRecordingDeviceReachesAListener)
   // What the desktop plays: a tone of a pitch the microphone never has.
   const QString wav = work.filePath("desktop.wav");
   QProcess ffmpeg;
-  ffmpeg.start(testenv::FindProgram("ffmpeg"), {"-v", "error", "-f", "lavfi", "-i",
-                                                "sine=frequency=880:duration=60:sample_rate=44100", "-ac", "2", wav});
-  ASSERT_TRUE(ffmpeg.waitForFinished(30000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
+  ffmpeg.start(testenv::FindProgram("ffmpeg"),
+               {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=880:duration=60:sample_rate=44100", "-ac",
+                "2", wav});
+  ASSERT_TRUE(ffmpeg.waitForFinished(30000) && ffmpeg.exitCode() == 0)
+      << ffmpeg.readAllStandardError().toStdString();
   Playback playback;
   ASSERT_TRUE(playback.Start(wav));
 
@@ -82,12 +84,23 @@ TEST(MonitorCapture, TheDesktopsPlaybackChosenAsRecordingDeviceReachesAListener)
   TBroadcastCore core(testenv::ProgramDir(), std::move(scripted));
   core.LoadSettings();
   const std::pair<const char*, QVariant> settings[] = {
-      {"Server/Server", "127.0.0.1"},  {"Server/Port", icecast.Port()}, {"Server/Password", icecast.SourcePassword},
-      {"Server/Type", 0},              {"Program/Title", "desktop"},    {"Program/Mount", kMount},
-      {"Stream/UseMP3", true},         {"Stream/UseOgg", false},        {"Stream/UseAAC", false},
-      {"Stream/MP3UseLame", true},     {"Stream/MP3UseGogo", false},    {"Stream/MP3UseACM", false},
-      {"MP3Encode/Channel", 1},        {"MP3Encode/SampleRate", "44100"}, {"MP3Encode/Bitrate", "360"},
-      {"Stream/WriteWave", false},     {"Stream/WriteEncoded", false},
+      {"Server/Server", "127.0.0.1"},
+      {"Server/Port", icecast.Port()},
+      {"Server/Password", icecast.SourcePassword},
+      {"Server/Type", 0},
+      {"Program/Title", "desktop"},
+      {"Program/Mount", kMount},
+      {"Stream/UseMP3", true},
+      {"Stream/UseOgg", false},
+      {"Stream/UseAAC", false},
+      {"Stream/MP3UseLame", true},
+      {"Stream/MP3UseGogo", false},
+      {"Stream/MP3UseACM", false},
+      {"MP3Encode/Channel", 1},
+      {"MP3Encode/SampleRate", "44100"},
+      {"MP3Encode/Bitrate", "360"},
+      {"Stream/WriteWave", false},
+      {"Stream/WriteEncoded", false},
   };
   for (const auto& [id, value] : settings) core.SetSetting(QString::fromLatin1(id), value);
 

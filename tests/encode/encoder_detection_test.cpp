@@ -20,7 +20,9 @@ QCoreApplication& App() {
 }
 [[maybe_unused]] QCoreApplication& kApp = App();
 
-QString Built(const char* name) { return QDir(testenv::ProgramDir()).filePath(QStringLiteral("encoder/") + name); }
+QString Built(const char* name) {
+  return QDir(testenv::ProgramDir()).filePath(QStringLiteral("encoder/") + name);
+}
 
 }  // namespace
 

@@ -67,7 +67,8 @@ std::vector<TRecordDeviceInfo> TRecordDevices::List(std::string* error) {
         }
       return {};
     }
-    loop.WaitFor([&] { return (st.sourcesDone && st.sinksDone) || !context.Alive(); }, TPulseContext::ConnectTimeout);
+    loop.WaitFor([&] { return (st.sourcesDone && st.sinksDone) || !context.Alive(); },
+                 TPulseContext::ConnectTimeout);
     for (pa_operation* op : {sources, sinks}) {
       if (pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_operation_cancel(op);
       pa_operation_unref(op);
