@@ -11,6 +11,7 @@
 #include "app/app_error.h"
 #include "app/no_encoder_seam.h"
 #include "app/source_handshake.h"
+#include "app/start_input_check.h"
 #include "platform/sjis_text.h"
 
 namespace {
@@ -86,6 +87,7 @@ bool TOnAirControl::PrepareMount() {
 
 bool TOnAirControl::StartBroadcast() {
   if (FActive || FConnection->Connected()) throw EAlreadyStarted(Msg("MSG_ALREADY_START"));
+  emit StartRequested();
 
   if (FSeam->Stopping()) {
     // The last broadcast's encoder has not ended yet (its save file is still open).
@@ -93,6 +95,12 @@ bool TOnAirControl::StartBroadcast() {
     return false;
   }
   Program = FView->ReadProgram();
+  const TStartInputCheck::TResult input = TStartInputCheck::Check(Program);
+  if (!input.Ok()) {
+    FDialogs->ShowMessage(input.text);
+    emit StartInputRejected(TStartInputCheck::ItemName(input.field));
+    return false;
+  }
   if (TweetPrompt) TweetPrompt();
   const bool shoutcast = Program.IsShoutcast();
   if (!shoutcast && !PrepareMount()) return false;

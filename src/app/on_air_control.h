@@ -97,6 +97,11 @@ class TOnAirControl : public QObject, public TSinkHost {
   std::function<int(int)> Random;
 
  signals:
+  // A start begins (before its checks): a reconnect countdown has no more to do.
+  void StartRequested();
+  // A start refused a General page value ("Server", "Port", "Mount"); its
+  // message has been shown, the window may put the focus on that item.
+  void StartInputRejected(const QString& item);
   // End of a successful start (timers, monitor, hand controller, title, tweet).
   void BroadcastStarted();
   // The end of a start that StartBroadcast began: on air, or not.

@@ -96,7 +96,7 @@ QList<TSettingKey> BuildTable() {
       Bool("MP3Encode", "LPF", true),
       Float("OggEncode", "Quality", 0.1, C::Hundredths),
       Text("AACEncode", "Bitrate", QStringLiteral("48")),
-      Int("AACEncode", "Type", 0),
+      Int("AACEncode", "Type", 1),  // LC: no HE encoder exists here
       Bool("InternalSettings", "Mute", false),
       Int("InternalSettings", "PlayerLevel", 0, C::Negate),
       Int("InternalSettings", "PlayerListenLevel", 0),

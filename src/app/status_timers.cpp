@@ -28,6 +28,9 @@ TStatusTimers::TStatusTimers(TOnAirControl* onAir, TTitleService* titles, const 
   Timer2->start();
   Timer5->start();
 
+  // Any start ends a countdown (by hand, by schedule; the countdown's own
+  // start comes after it has ended), so it can never start a second time.
+  connect(onAir, &TOnAirControl::StartRequested, this, &TStatusTimers::CancelReconnect);
   connect(onAir, &TOnAirControl::BroadcastStarted, this, &TStatusTimers::OnStarted);
   connect(onAir, &TOnAirControl::BroadcastStopping, this, &TStatusTimers::OnStopping);
   connect(onAir, &TOnAirControl::BroadcastStopped, this, &TStatusTimers::OnStopped);
@@ -81,6 +84,8 @@ void TStatusTimers::Timer5Timer() {
   // button; the running broadcast goes on.
   if (due.start) RunStart();
   if (due.end) {
+    // The programme is over: a countdown waiting to reconnect ends with it.
+    CancelReconnect();
     FOnAir->ManualDisconnect = true;
     try {
       FOnAir->FinalBroadcast();
@@ -158,7 +163,10 @@ void TStatusTimers::OnStopping(bool manual) {
       !shown.startsWith(QStringLiteral("切断されました")) && !shown.startsWith(QStringLiteral("再接続しています")))
     FEndReason = shown;
   const TReconnectSettings reconnect = ReconnectSource ? ReconnectSource() : TReconnectSettings{};
-  if (!manual && reconnect.enabled) BeginReconnect(reconnect.seconds);
+  // An end the user asked for (stop button, scheduled end) also ends a
+  // countdown left from an earlier unintended end.
+  if (manual) CancelReconnect();
+  else if (reconnect.enabled) BeginReconnect(reconnect.seconds);
   Timer3->stop();
   if (FTitles) FTitles->TerminateUpdate();
 }

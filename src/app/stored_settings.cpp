@@ -56,13 +56,13 @@ TStreamChoices StreamChoices(const TSettingsValues& v, const TCurrentModes& avai
   const QString rate = Text(v, "MP3Encode/SampleRate");
   c.EncodeSRate = stream_lists::Mp3SampleRates().contains(rate) ? rate : QString();
   const QString bitrate = Text(v, "MP3Encode/Bitrate");
-  c.EncodeBrateIndex = static_cast<int>(stream_lists::Mp3Bitrates().indexOf(bitrate));
-  c.EncodeBrate = c.EncodeBrateIndex >= 0 ? bitrate : QString();
+  c.EncodeBrateIndex = stream_lists::Mp3BitrateIndex(bitrate);
+  c.EncodeBrate = c.EncodeBrateIndex >= 0 ? stream_lists::Mp3Bitrates().at(c.EncodeBrateIndex) : QString();
   c.EncodeUsePsyAnalize = Bool(v, "MP3Encode/Phy", true);
   c.EncodeUseLPF = Bool(v, "MP3Encode/LPF", true);
   c.TrackQuality = Int(v, "OggEncode/Quality", 10);
   c.ComboAACBit = Text(v, "AACEncode/Bitrate").toInt();
-  c.ComboAACType = Int(v, "AACEncode/Type", 0);
+  c.ComboAACType = Int(v, "AACEncode/Type", 1);
   c.CheckSaveStreamWave = Bool(v, "Stream/WriteWave", false);
   c.CheckSaveStreamMP3 = Bool(v, "Stream/WriteEncoded", false);
   c.EditSaveStream = Text(v, "Stream/WriteFolder");

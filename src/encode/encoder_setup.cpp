@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <cmath>
 
 #include "encode/encoder_command.h"
@@ -28,6 +29,8 @@ TEncoderSetupResult Refuse(const QString& key) {
 QString Channels(bool mono) { return mono ? QStringLiteral("1") : QStringLiteral("2"); }
 
 }  // namespace
+
+int TEncoderSetup::Mp3MaxKbps(int destSamplingRate) { return destSamplingRate >= 32000 ? 320 : 160; }
 
 bool TEncoderSetup::NeedsLadioCheck(int kbps, const QString& server) {
   return kbps > 64 && server.toLower().contains(QLatin1String(kLadioDomain));
@@ -75,9 +78,12 @@ TEncoderSetupResult TEncoderSetup::Run(const TStreamChoices& page, const TBroadc
       if (page.EncodeBrateIndex >= 0 && page.EncodeBrateIndex < lowest && page.EncodeSRate == QLatin1String("44100"))
         return Refuse(QStringLiteral("MSG_INVALID_BITRATE"));
       bool okRate = false, okBits = false;
-      const int bitrate = page.EncodeBrate.toInt(&okBits);
+      const int chosen = page.EncodeBrate.toInt(&okBits);
       const int rate = page.EncodeSRate.toInt(&okRate);
-      if (!okRate || !okBits || bitrate <= 0 || rate <= 0) return Refuse(QStringLiteral("MSG_INVALID_BITRATE"));
+      if (!okRate || !okBits || chosen <= 0 || rate <= 0) return Refuse(QStringLiteral("MSG_INVALID_BITRATE"));
+      // The encoder makes no frames above the format's top rate; the server
+      // and its listeners are told the rate the frames really carry.
+      const int bitrate = std::min(chosen, Mp3MaxKbps(rate));
       if (NeedsLadioCheck(bitrate, target.Server) && !host.ConfirmHighBitrate()) return Refuse(QString());
       r.PrefilterCutoff = PrefilterCutoff(rate);
       const bool mono = page.EncodeChannel == 0;

@@ -63,6 +63,9 @@ class TEncoderSetup {
 
   // The high bit-rate warning applies to this bit rate towards this server.
   static bool NeedsLadioCheck(int kbps, const QString& server);
+  // The highest MP3 bit rate (kbit/s) at a destination rate: 320 for
+  // MPEG-1 (32 kHz and up), 160 for MPEG-2 (16 to 24 kHz).
+  static int Mp3MaxKbps(int destSamplingRate);
   // Cutoff of the low-pass prefilter for a destination rate, as a fraction of
   // 44100 Hz; 0 when the rate needs none.
   static double PrefilterCutoff(int destSamplingRate);

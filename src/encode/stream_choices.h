@@ -21,7 +21,7 @@ struct TStreamChoices {
 
   int TrackQuality = 80;   // -10..100, quality = position / 100
   int ComboAACBit = 16;    // kbit/s
-  int ComboAACType = 0;    // 0 HE, 1 LC
+  int ComboAACType = 1;    // 0 HE, 1 LC (the one a real encoder here makes)
 
   bool CheckSaveStreamWave = false;
   bool CheckSaveStreamMP3 = false;
@@ -30,8 +30,17 @@ struct TStreamChoices {
 
 // The choices of the Stream page's MP3 lists, in their order.
 namespace stream_lists {
+// MPEG audio stops at 320 kbit/s; older settings name that last entry "360"
+// (see Mp3BitrateIndex), so it keeps its place in the list.
 inline QStringList Mp3Bitrates() {
-  return {"8", "16", "24", "32", "40", "48", "56", "64", "80", "96", "112", "128", "160", "192", "256", "360"};
+  return {"8", "16", "24", "32", "40", "48", "56", "64", "80", "96", "112", "128", "160", "192", "256", "320"};
+}
+// The list entry a stored bit-rate text selects: the entry with exactly that
+// text, "360" of older settings the last entry (320); -1 when none matches.
+inline int Mp3BitrateIndex(const QString& stored) {
+  const QStringList list = Mp3Bitrates();
+  if (stored == QLatin1String("360")) return static_cast<int>(list.size()) - 1;
+  return static_cast<int>(list.indexOf(stored));
 }
 inline QStringList Mp3SampleRates() { return {"44100", "22050", "16000"}; }
 }  // namespace stream_lists

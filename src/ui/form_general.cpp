@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QToolButton>
@@ -46,7 +47,9 @@ TFormGeneral::TFormGeneral(QWidget* parent) : QWidget(parent) {
   EditServer->setEditable(true);
   EditServer->setEditText(QStringLiteral("127.0.0.1"));
   SpinPort = new QSpinBox(this);
-  SpinPort->setRange(0, 65535);
+  // Wider than a port can be: a number typed out of range stays as typed and
+  // the start refuses it by name, instead of the box quietly keeping another.
+  SpinPort->setRange(0, 999999);
   SpinPort->setSingleStep(10);
   SpinPort->setValue(8000);
   EditPassword = new QLineEdit(QStringLiteral("pekun"), this);
@@ -148,6 +151,10 @@ TFormGeneral::TFormGeneral(QWidget* parent) : QWidget(parent) {
   page->addWidget(volumeBox);
 
   connect(EditServer, &QComboBox::activated, this, &TFormGeneral::EditServerSelect);
+  // A pick begins with a press (mouse, space bar or arrow keys): the type
+  // before it tells a change from a click on the chosen type.
+  for (QRadioButton* b : GroupRadioType->findChildren<QRadioButton*>())
+    connect(b, &QAbstractButton::pressed, this, [this] { FTypeAtPress = GroupRadioType->ItemIndex(); });
   connect(GroupRadioType, &TRadioGroup::ItemClicked, this, &TFormGeneral::GroupRadioTypeClick);
   connect(MasterVolumeTrack, &QSlider::valueChanged, this, &TFormGeneral::MasterVolumeTrackChange);
   connect(MasterVolumeValue, &QLineEdit::textEdited, this, &TFormGeneral::MasterVolumeValueChange);
@@ -205,10 +212,32 @@ void TFormGeneral::EditServerSelect(int) {
 }
 
 void TFormGeneral::GroupRadioTypeClick(int type) {
+  const int before = FTypeAtPress;
+  FTypeAtPress = -1;
+  // The type already chosen: the typed server and port stay.
+  if (type == before) return;
   if (!ToggleTypeChange->isChecked()) return;
   const TServerEntry server = FServerList.ForServerType(type);
   EditServer->setEditText(server.host);
   SpinPort->setValue(server.port);
+}
+
+void TFormGeneral::FocusItem(const QString& name) {
+  if (name == QLatin1String("Server")) {
+    EditServer->setFocus();
+    EditServer->lineEdit()->selectAll();
+  } else if (name == QLatin1String("Port")) {
+    SpinPort->setFocus();
+    SpinPort->selectAll();
+  } else if (PropGrid1->HasItem(name)) {
+    PropGrid1->setFocus();
+    for (int row = 0; row < PropGrid1->rowCount(); ++row) {
+      if (PropGrid1->item(row, 1) && PropGrid1->item(row, 1)->data(Qt::UserRole).toString() == name) {
+        PropGrid1->setCurrentCell(row, 1);
+        break;
+      }
+    }
+  }
 }
 
 void TFormGeneral::MasterVolumeTrackChange(int position) {

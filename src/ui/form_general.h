@@ -37,6 +37,10 @@ class TFormGeneral : public QWidget {
   void SetServerList(const TServerList& list);
   const TServerList& ServerList() const { return FServerList; }
 
+  // Puts the focus on an item a start refused: "Server", "Port" or a grid
+  // item of PropGrid1 ("Mount").
+  void FocusItem(const QString& name);
+
   // Handlers.
   void EditServerSelect(int index);
   void GroupRadioTypeClick(int type);
@@ -122,4 +126,5 @@ class TFormGeneral : public QWidget {
   TServerList FServerList;
   std::unique_ptr<TPresetStore> FPreset;
   bool FVolumeFromText = false;
+  int FTypeAtPress = -1;  // server type when the user pressed a type button
 };

@@ -71,4 +71,31 @@ TEST(ProgramRun, FailedStartGivesNonZeroStatus) {
   EXPECT_TRUE(refused.err.contains("Socket Error")) << refused.err.toStdString();
 }
 
+TEST(ProgramRun, ValuesThatCannotBeSentEndTheStartAsFailedByName) {
+  const struct {
+    const char* server;
+    const char* port;
+    const char* mount;
+    const char* names;
+  } cases[] = {
+      {"", "8000", "/live", "「サーバー」"},
+      {"127.0.0.1", "99999", "/live", "「ポート」"},
+      {"127.0.0.1", "8000", "/my live", "「マウント」"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.names);
+    QTemporaryDir home;
+    QFile settings(home.filePath("settings.ini"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write(QStringLiteral("[Server]\r\nServer=%1\r\nPort=%2\r\n[Program]\r\nMount=%3\r\n")
+                       .arg(QString::fromUtf8(c.server), QString::fromUtf8(c.port), QString::fromUtf8(c.mount))
+                       .toUtf8());
+    settings.close();
+    const ProgramResult run = Tavirel({"--headless", "--home", home.path(), "--start", "--stop-after", "0.5"});
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.names))) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("Socket Error")) << "nothing was opened";
+  }
+}
+
 }  // namespace

@@ -174,3 +174,48 @@ TEST(StatusTimers, ScheduledStartWhileOnAirIsShownAndTheBroadcastGoesOn) {
   EXPECT_FALSE(w.form.DialogReconnect->Counting());
   EXPECT_EQ(server.Connections(), 1) << "the due start opened no second connection";
 }
+
+// After an unintended end the countdown runs; each of these ends it, and its
+// seconds running out afterwards start nothing.
+TEST(StatusTimers, TheCountdownEndsWithAScheduledEndAStartByHandAndAStopByTheUser) {
+  RawListener server;
+  ASSERT_TRUE(server.Start());
+  enum class TEnd { ScheduledEnd, StartByHand, StopByUser };
+  for (TEnd end : {TEnd::ScheduledEnd, TEnd::StartByHand, TEnd::StopByUser}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    Window w;
+    w.Server(QStringLiteral("127.0.0.1"), server.Port(), 0, QStringLiteral("/live"));
+    w.form.FormAdvance->GroupMeta->ButtonSendMetaAuto->setChecked(false);  // no title connection
+    w.schedule.CheckReconnect->setChecked(true);
+    w.schedule.SpinReconnect->setValue(3);
+    w.form.OnAir->ManualDisconnect = false;
+    w.form.OnAir->FinalBroadcast();  // as a lost server ends it
+    ASSERT_TRUE(w.timers.ReconnectCounting());
+    w.timers.ReconnectTick();
+    ASSERT_EQ(w.timers.ReconnectCount(), 2);
+
+    switch (end) {
+      case TEnd::ScheduledEnd:
+        w.schedule.CheckAutoEnd->setChecked(true);
+        w.schedule.AutoEndDatePicker->setDate(w.clock.now.date());
+        w.schedule.AutoEndTimePicker->setTime(w.clock.now.time());
+        w.timers.Timer5Timer();
+        break;
+      case TEnd::StartByHand:
+        w.form.BitStartClick();
+        ASSERT_TRUE(PumpUntil([&] { return w.form.OnAir->Connected(); })) << w.dialogs->Errors.join("; ").toStdString();
+        break;
+      case TEnd::StopByUser:
+        w.form.BitFinalClick();
+        break;
+    }
+    EXPECT_FALSE(w.timers.ReconnectCounting());
+    EXPECT_FALSE(w.form.DialogReconnect->Counting());
+    EXPECT_FALSE(w.form.DialogReconnect->isVisible());
+
+    for (int s = 0; s < 5; ++s) w.timers.ReconnectTick();
+    PumpFor(50);
+    EXPECT_EQ(w.form.OnAir->Active(), end == TEnd::StartByHand);
+    EXPECT_TRUE(w.dialogs->Errors.isEmpty()) << w.dialogs->Errors.join("; ").toStdString();
+  }
+}

@@ -99,7 +99,9 @@ TEST(AudioSystem, ToneFromTheDeviceBecomesTheMasterSignalAndDevicesSwitch) {
   const int mic = IndexOf(names, "mic.fifo"), mic2 = IndexOf(names, "mic2.fifo");
   ASSERT_GT(mic, 0) << names.join(", ").toStdString();
   ASSERT_GT(mic2, 0);
-  EXPECT_EQ(IndexOf(names, "Monitor"), -1);  // monitors of output devices are not recording devices
+  // The output device's monitor comes after the recording devices, under its own caption.
+  EXPECT_GT(IndexOf(names, "モニター: "), std::max(mic, mic2)) << names.join(", ").toStdString();
+  EXPECT_EQ(IndexOf(names, "Monitor of"), -1);
 
   audio.OpenDevice(mic);
   std::this_thread::sleep_for(200ms);  // the recorder must be connected before the FIFO is fed

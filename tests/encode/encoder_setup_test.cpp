@@ -12,7 +12,7 @@
 
 namespace {
 
-const QStringList kBrates = {"8", "16", "24", "32", "40", "48", "56", "64", "80", "96", "112", "128", "160", "192", "256", "360"};
+const QStringList kBrates = stream_lists::Mp3Bitrates();
 
 TStreamChoices Mp3(TMp3Engine engine, const char* kbps, const char* rate, int channel) {
   TStreamChoices c;
@@ -78,6 +78,14 @@ TEST(EncoderSetup, BuildsTheExactCommandLineFormatAndPrefilter) {
        "./encoder/ZadaVarede -b 128 -m j -sf 44100 -df 44100 -opt pl", {"audio/mpeg", "44100", "128", "2"}, 0.0},
       {"gogo plain mono", gogoPlain, "./encoder/ZadaVarede -b 56 -m m -sf 44100 -df 16000 -opt ",
        {"audio/mpeg", "16000", "56", "1"}, 6154 / 44100.0},
+      // The list's top entry, and choices above what MPEG-2 rates carry: the
+      // command line and the announced rate agree with the frames.
+      {"lame top entry", Mp3(TMp3Engine::Lame, "320", "44100", 1),
+       "./encoder/lame --resample 44.10 -m j -r -s 44100 -b 320 -", {"audio/mpeg", "44100", "320", "2"}, 0.0},
+      {"lame 320 at 22.05", Mp3(TMp3Engine::Lame, "320", "22050", 1),
+       "./encoder/lame --resample 22.05 -m j -r -s 44100 -b 160 -", {"audio/mpeg", "22050", "160", "2"}, 8481 / 44100.0},
+      {"gogo 256 at 16k", Mp3(TMp3Engine::Gogo, "256", "16000", 0),
+       "./encoder/ZadaVarede -b 160 -m m -sf 44100 -df 16000 -opt pl", {"audio/mpeg", "16000", "160", "1"}, 6154 / 44100.0},
       {"ogg 80", ogg80, "./encoder/oggenc2 -r -R 44100 -M 237 -m 214 -", {"application/ogg", "44100", "237", "2"}, 0.0},
       {"ogg -10", oggLow, "./encoder/oggenc2 -r -R 44100 -M 39 -m 35 -", {"application/ogg", "44100", "39", "2"}, 0.0},
       {"aac lc 48", aacLc, "./encoder/qaac --adts --cbr 48  --raw - -o -", {"audio/aac", "44100", "48", "2"}, 0.0},

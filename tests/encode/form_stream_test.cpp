@@ -29,7 +29,7 @@ QStringList Items(const QComboBox* c) {
 TEST(FormStream, ListsAndInitialChoicesGiveTheDefaultStart) {
   TFormStream page;
   EXPECT_EQ(page.windowTitle(), "ストリーム");
-  EXPECT_EQ(Items(page.EncodeBrate).join(','), "8,16,24,32,40,48,56,64,80,96,112,128,160,192,256,360");
+  EXPECT_EQ(Items(page.EncodeBrate).join(','), "8,16,24,32,40,48,56,64,80,96,112,128,160,192,256,320");
   EXPECT_EQ(Items(page.ComboAACBit).join(','), "16,20,24,32,40,48,56,64,80,96,112,128,160,192,224,256,360");
   EXPECT_EQ(Items(page.EncodeSRate).join(','), "44100,22050,16000");
   EXPECT_EQ(page.TrackQuality->minimum(), -10);
@@ -43,8 +43,55 @@ TEST(FormStream, ListsAndInitialChoicesGiveTheDefaultStart) {
   EXPECT_TRUE(c.EncodeUsePsyAnalize && c.EncodeUseLPF);
   EXPECT_EQ(c.TrackQuality, 80);
   EXPECT_EQ(c.ComboAACBit, 16);
-  EXPECT_EQ(c.ComboAACType, 0);
+  EXPECT_EQ(c.ComboAACType, 1);
+  EXPECT_EQ(page.ComboAACType->currentText(), "LC") << "a fresh install starts with the AAC a real encoder makes";
   EXPECT_EQ(page.VorbisPanel->text(), "Not Available");
+}
+
+TEST(FormStream, StoredBitrateTextsSelectTheirEntry) {
+  const struct {
+    const char* stored;
+    int index;
+    const char* shown;
+  } cases[] = {
+      {"360", 15, "320"},  // older settings: the last entry, now labelled as it encodes
+      {"320", 15, "320"},
+      {"56", 6, "56"},
+      {"8", 0, "8"},
+      {"33", -1, ""},
+      {"", -1, ""},
+  };
+  TFormStream page;
+  for (const auto& c : cases) {
+    page.SelectEncodeBrate(c.stored);
+    EXPECT_EQ(page.EncodeBrate->currentIndex(), c.index) << c.stored;
+    EXPECT_EQ(page.Choices().EncodeBrate, c.shown) << c.stored;
+  }
+}
+
+TEST(FormStream, AfterLoadingAMissingEngineGivesWayToTheFirstFound) {
+  const struct {
+    const char* name;
+    TCurrentModes found;
+    QToolButton* TFormStream::*loaded;  // the engine the settings put down
+    QToolButton* TFormStream::*chosen;  // nullptr: none stays down
+  } cases[] = {
+      {"lame missing", {TCurrentMode::cmMP3, TCurrentMode::cmACM}, &TFormStream::SpeedLame, &TFormStream::SpeedGogo},
+      {"gogo missing", {TCurrentMode::cmLame}, &TFormStream::SpeedGogo, &TFormStream::SpeedLame},
+      {"only acm", {TCurrentMode::cmACM}, &TFormStream::SpeedLame, &TFormStream::SpeedACM},
+      {"present stays", {TCurrentMode::cmLame, TCurrentMode::cmACM}, &TFormStream::SpeedACM, &TFormStream::SpeedACM},
+      {"no mp3 engine", {TCurrentMode::cmOgg}, &TFormStream::SpeedLame, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFormStream page;
+    page.ApplyDetection(c.found);
+    // As the settings load it: a stored flag puts its button down, even a disabled one.
+    (page.*c.loaded)->setChecked(true);
+    page.EnsureAvailableEngine();
+    for (QToolButton* TFormStream::*b : {&TFormStream::SpeedGogo, &TFormStream::SpeedLame, &TFormStream::SpeedACM})
+      EXPECT_EQ((page.*b)->isChecked(), b == c.chosen) << (page.*b)->text().toStdString();
+  }
 }
 
 TEST(FormStream, EngineButtonsShowTheirPageAndGogoOnlySwitches) {

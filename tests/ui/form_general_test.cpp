@@ -6,9 +6,11 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include "general/preset_store.h"
@@ -52,6 +54,57 @@ TEST_F(FormGeneralTest, ServerTypeChangeWithAuto) {
   page.EditServer->setCurrentIndex(1);
   page.EditServerSelect(1);
   EXPECT_EQ(page.SpinPort->value(), 8100);
+}
+
+// Through the buttons as the user presses them: only a change of type
+// applies the Auto defaults.
+TEST_F(FormGeneralTest, ClickingTheChosenTypeKeepsTheTypedServer) {
+  const QList<QRadioButton*> types = page.GroupRadioType->findChildren<QRadioButton*>();
+  ASSERT_EQ(types.size(), 2);
+  page.EditServer->setEditText("my.server.example");
+  page.SpinPort->setValue(8080);
+
+  QTest::mouseClick(types[0], Qt::LeftButton);  // already chosen
+  EXPECT_EQ(page.EditServer->currentText(), "my.server.example");
+  EXPECT_EQ(page.SpinPort->value(), 8080);
+
+  QTest::mouseClick(types[1], Qt::LeftButton);  // a change
+  EXPECT_EQ(page.GroupRadioType->ItemIndex(), 1);
+  EXPECT_EQ(page.EditServer->currentText(), "127.0.0.1");
+  EXPECT_EQ(page.SpinPort->value(), 8000);
+
+  page.EditServer->setEditText("sc.example");
+  page.SpinPort->setValue(9000);
+  types[1]->setFocus();
+  QTest::keyClick(types[1], Qt::Key_Space);  // the chosen one again, from the keyboard
+  EXPECT_EQ(page.EditServer->currentText(), "sc.example");
+  EXPECT_EQ(page.SpinPort->value(), 9000);
+
+  page.GroupRadioType->SetItemIndex(0);  // by code, then a click on what code chose
+  QTest::mouseClick(types[0], Qt::LeftButton);
+  EXPECT_EQ(page.EditServer->currentText(), "sc.example");
+}
+
+TEST_F(FormGeneralTest, APortTypedOutOfRangeStaysAsTypedAndTheItemsTakeTheFocus) {
+  page.show();
+  page.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+  page.SpinPort->setFocus();
+  page.SpinPort->findChild<QLineEdit*>()->selectAll();
+  QTest::keyClicks(page.SpinPort, "99999");
+  QTest::keyClick(page.SpinPort, Qt::Key_Tab);
+  EXPECT_EQ(page.SpinPort->value(), 99999) << "the start refuses it by name, nothing changes it quietly";
+
+  const struct {
+    const char* item;
+    QWidget* focused;
+  } cases[] = {{"Server", page.EditServer}, {"Port", page.SpinPort}, {"Mount", page.PropGrid1}};
+  for (const auto& c : cases) {
+    page.FocusItem(c.item);
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus == c.focused || c.focused->isAncestorOf(focus)) << c.item;
+  }
+  EXPECT_EQ(page.PropGrid1->item(page.PropGrid1->currentRow(), 1)->data(Qt::UserRole).toString(), "Mount");
 }
 
 TEST_F(FormGeneralTest, MasterVolumeBarAndText) {

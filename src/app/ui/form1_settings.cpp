@@ -170,7 +170,7 @@ void TForm1::BindSettings() {
   b.Bind("MP3Encode/Channel", [st] { return QVariant(st->EncodeChannel->currentIndex()); },
          [st](const QVariant& v) { st->EncodeChannel->setCurrentIndex(v.toInt()); });
   b.Bind("MP3Encode/Bitrate", [st] { return QVariant(st->EncodeBrate->currentText()); },
-         [st](const QVariant& v) { SelectText(st->EncodeBrate, v.toString()); });
+         [st](const QVariant& v) { st->SelectEncodeBrate(v.toString()); });
   b.Bind("MP3Encode/SampleRate", [st] { return QVariant(st->EncodeSRate->currentText()); },
          [st](const QVariant& v) { SelectText(st->EncodeSRate, v.toString()); });
   check("MP3Encode/Phy", st->EncodeUsePsyAnalize);
@@ -218,8 +218,7 @@ void TForm1::LoadSettings() {
   FSettings.Apply(Core.Settings());
   if (DevCombo->currentIndex() < 0 && DevCombo->count() > 0) DevCombo->setCurrentIndex(0);
   // A stored engine that is missing here cannot stay chosen.
-  for (QToolButton* engine : {FormStream->SpeedACM, FormStream->SpeedLame, FormStream->SpeedGogo})
-    if (!engine->isEnabled()) engine->setChecked(false);
+  FormStream->EnsureAvailableEngine();
   // The handlers that follow a loaded value.
   FormGeneral->MasterVolumeTrackChange(FormGeneral->MasterVolumeTrack->value());
   FormGeneral->PropGrid2ValueChanged(QStringLiteral("DJ"));

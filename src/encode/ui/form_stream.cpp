@@ -161,7 +161,9 @@ QWidget* TFormStream::BuildAacGroup() {
   ComboAACBit = DropDown({"16", "20", "24", "32", "40", "48", "56", "64", "80", "96", "112", "128", "160", "192", "224",
                           "256", "360"},
                          "16", GroupAACEncode);
-  ComboAACType = DropDown({"HE", "LC"}, "HE", GroupAACEncode);
+  // LC is what the AAC program here really makes; HE stays listed so that
+  // stored settings load, and a start with it is refused with a reason.
+  ComboAACType = DropDown({"HE", "LC"}, "LC", GroupAACEncode);
   auto* form = new QFormLayout(GroupAACEncode);
   form->addRow(AACPanel);
   form->addRow(QStringLiteral("ビットレート:"), ComboAACBit);
@@ -217,14 +219,7 @@ void TFormStream::ApplyDetection(const TCurrentModes& found) {
   SpeedGogo->setEnabled(found.Contains(TCurrentMode::cmMP3));
   SpeedLame->setEnabled(found.Contains(TCurrentMode::cmLame));
   SpeedACM->setEnabled(found.Contains(TCurrentMode::cmACM));
-  if (!EngineGroup->checkedButton() || !EngineGroup->checkedButton()->isEnabled()) {
-    for (QToolButton* b : {SpeedLame, SpeedGogo, SpeedACM}) {
-      if (b->isEnabled()) {
-        b->setChecked(true);
-        break;
-      }
-    }
-  }
+  EnsureAvailableEngine();
   const bool ogg = found.Contains(TCurrentMode::cmOgg);
   const bool aac = found.Contains(TCurrentMode::cmAAC);
   SetStrip(VorbisPanel, ogg);
@@ -240,6 +235,32 @@ void TFormStream::ApplyDetection(const TCurrentModes& found) {
   if (SpeedGogo->isChecked()) SpeedGogoClick();
   else if (SpeedACM->isChecked()) SpeedACMClick();
   else SpeedLameClick();
+}
+
+void TFormStream::EnsureAvailableEngine() {
+  QAbstractButton* chosen = EngineGroup->checkedButton();
+  if (chosen && FFound.Contains(EngineMode(chosen))) return;
+  for (QToolButton* b : {SpeedLame, SpeedGogo, SpeedACM}) {
+    if (FFound.Contains(EngineMode(b))) {
+      b->setChecked(true);  // the group unchecks the missing one
+      return;
+    }
+  }
+  // No MP3 engine at all: none stays down. An exclusive group refuses to
+  // uncheck its checked button, so exclusivity is lifted for the moment.
+  EngineGroup->setExclusive(false);
+  for (QAbstractButton* b : EngineGroup->buttons()) b->setChecked(false);
+  EngineGroup->setExclusive(true);
+}
+
+TCurrentMode TFormStream::EngineMode(const QAbstractButton* button) const {
+  if (button == SpeedGogo) return TCurrentMode::cmMP3;
+  if (button == SpeedACM) return TCurrentMode::cmACM;
+  return TCurrentMode::cmLame;
+}
+
+void TFormStream::SelectEncodeBrate(const QString& stored) {
+  EncodeBrate->setCurrentIndex(stream_lists::Mp3BitrateIndex(stored));
 }
 
 void TFormStream::EnableControls(bool enable) {

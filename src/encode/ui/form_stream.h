@@ -8,6 +8,7 @@
 #include "encode/current_mode.h"
 #include "encode/stream_choices.h"
 
+class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -31,6 +32,13 @@ class TFormStream : public QWidget {
   // Start-up: what the encoder detection found. Engines that are missing
   // cannot be chosen; the Ogg and AAC strips show their availability.
   void ApplyDetection(const TCurrentModes& found);
+  // After the settings were loaded: a missing engine never stays chosen;
+  // the first one found (LAME, GOGO, ACM) takes its place, none when no MP3
+  // engine exists.
+  void EnsureAvailableEngine();
+  // Selects the bit-rate entry a stored text names ("360" of older settings
+  // is the last entry, 320); no match, no selection.
+  void SelectEncodeBrate(const QString& stored);
   // The page's choices as the broadcast start reads them.
   TStreamChoices Choices() const;
   // Locks (false) the choices that must not change on air, or unlocks them.
@@ -99,6 +107,7 @@ class TFormStream : public QWidget {
 
  private:
   void ShowEngine(bool gogo, int page);
+  TCurrentMode EngineMode(const QAbstractButton* button) const;
   static void SetStrip(QLabel* strip, bool available);
   TCurrentModes FFound{TCurrentMode::cmMP3, TCurrentMode::cmLame, TCurrentMode::cmACM, TCurrentMode::cmOgg,
                        TCurrentMode::cmAAC};
