@@ -223,6 +223,11 @@ void TForm1::CreateAnnouncements() {
     if (FAnnouncePlan.ArmAtStart()) FAnnounceTimer->Arm(o.TweetDelay);
   });
   connect(OnAir, &TOnAirControl::BroadcastStopping, FAnnounceTimer, &TAnnounceTimer::Cancel);
+  // A refused server, port or mount: show the General page with that item focused.
+  connect(OnAir, &TOnAirControl::StartInputRejected, this, [this](const QString& item) {
+    AdvPolyList1->setCurrentRow(0);
+    FormGeneral->FocusItem(item);
+  });
   // A Ladio broadcast is announced once the directory lists it (with its DJ and page).
   connect(Core.Monitor, &TListenerMonitor::ListedFirst, this,
           [this](const TLadioRecord& record, const TMonitorBroadcast&) {
