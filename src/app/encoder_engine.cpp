@@ -137,8 +137,11 @@ void TEncoderEngine::StopInBackground() {
   FStopper = std::thread([this, pipe = std::move(FPipe), mp3 = std::move(FMp3Log), wave = std::move(FWaveLog)]() mutable {
     pipe->Stop();
     FLastOutputBytes = pipe->OutputBytes();
+    // An encoder that was never fed (the server refused the source at once)
+    // flushed only its own padding: that file holds no sound.
+    const bool fed = pipe->WrittenBytes() > 0;
     pipe.reset();
-    FinishSaveFiles(std::move(mp3), std::move(wave));
+    FinishSaveFiles(std::move(mp3), std::move(wave), fed);
     FStopping = false;
   });
   FPipe = std::make_unique<TEncoderPipe>();
@@ -162,14 +165,14 @@ void TEncoderEngine::ReportSaveError(const QString& path, const QString& reason)
   else std::fprintf(stderr, "tavirel: %s: %s\n", path.toLocal8Bit().constData(), reason.toLocal8Bit().constData());
 }
 
-void TEncoderEngine::FinishSaveFiles(std::unique_ptr<QFile> mp3, std::unique_ptr<TWaveLog> wave) {
+void TEncoderEngine::FinishSaveFiles(std::unique_ptr<QFile> mp3, std::unique_ptr<TWaveLog> wave, bool fed) {
   if (wave) {
     wave->Finish();  // a failure here reaches the handler too
     if (wave->DataBytes() == 0 && wave->ErrorText().isEmpty()) QFile::remove(wave->Path());
   }
   if (mp3) {
     FRelay.SetSaveFile(nullptr);
-    const bool empty = mp3->size() == 0 && FRelay.SaveError().isEmpty();
+    const bool empty = (mp3->size() == 0 || !fed) && FRelay.SaveError().isEmpty();
     if (!mp3->flush() && FRelay.SaveError().isEmpty()) ReportSaveError(mp3->fileName(), mp3->errorString());
     mp3->close();
     if (empty) mp3->remove();

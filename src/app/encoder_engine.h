@@ -99,7 +99,8 @@ class TEncoderEngine : public TEncoderSeam {
   void ReportSaveError(const QString& path, const QString& reason) const;
   // Any thread: finishes and closes the save files of one broadcast; a file
   // that got no sound at all (a start that never went on air) is removed.
-  void FinishSaveFiles(std::unique_ptr<QFile> mp3, std::unique_ptr<TWaveLog> wave);
+  // fed: the encoder was given sound (false: its file holds none).
+  void FinishSaveFiles(std::unique_ptr<QFile> mp3, std::unique_ptr<TWaveLog> wave, bool fed = true);
 
   QString FProgramDir;
   TDialogService* FDialogs;

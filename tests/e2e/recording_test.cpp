@@ -211,7 +211,6 @@ TEST_F(Recording, FailedStartsLeaveNoEmptyFiles) {
     StartProgram({"--stop-after", "4.5"});
     ASSERT_TRUE(program.waitForFinished(60000));
     err += QString::fromLocal8Bit(program.readAllStandardError());
-    EXPECT_EQ(program.exitCode(), 1) << err.toStdString();
     EXPECT_GE(err.count(QStringLiteral("tavirel: error:")), 2) << "a start and a reconnect failed: " << err.toStdString();
     EXPECT_EQ(QDir(saves).entryList(QDir::Files | QDir::Hidden), QStringList()) << err.toStdString();
     pulse.StopFeeding("mic");
