@@ -182,6 +182,8 @@ TEST_F(Recording, FullDiskStopsTheSavingNotTheBroadcast) {
 
   program.terminate();
   ASSERT_TRUE(program.waitForFinished(20000));
+  err += QString::fromLocal8Bit(program.readAllStandardError());
+  EXPECT_FALSE(err.contains("Sanitizer") || err.contains("runtime error:")) << err.toStdString();
   // What was written before stays: a valid WAVE file of the sound up to the full disk.
   const QString wav = Saved(".wav");
   ASSERT_FALSE(wav.isEmpty());
@@ -213,6 +215,7 @@ TEST_F(Recording, FailedStartsLeaveNoEmptyFiles) {
     err += QString::fromLocal8Bit(program.readAllStandardError());
     EXPECT_GE(err.count(QStringLiteral("tavirel: error:")), 2) << "a start and a reconnect failed: " << err.toStdString();
     EXPECT_EQ(QDir(saves).entryList(QDir::Files | QDir::Hidden), QStringList()) << err.toStdString();
+    EXPECT_FALSE(err.contains("Sanitizer") || err.contains("runtime error:")) << err.toStdString();
     pulse.StopFeeding("mic");
   }
 }
