@@ -27,3 +27,14 @@ class EAlreadyStarted : public EAppError {
  public:
   using EAppError::EAppError;
 };
+
+// A save file that could no longer be written. Shown like any error, with its
+// short form in the status line, but the broadcast goes on.
+class ESaveError : public EAppError {
+ public:
+  ESaveError(const QString& text, const QString& status) : EAppError(text), FStatus(status) {}
+  const QString& Status() const { return FStatus; }
+
+ private:
+  QString FStatus;
+};

@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -195,6 +196,22 @@ void TBroadcastCore::CreateEncoder() {
     QMetaObject::invokeMethod(
         this, [this, text] { HandleError(std::make_exception_ptr(EAppError(text))); }, Qt::QueuedConnection);
   });
+  // A save file that can no longer be written: the user hears of it at once,
+  // through the error path, and the broadcast goes on without that file.
+  Encoder->SetSaveErrorHandler([this](const QString& path, const QString& reason) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, path, reason] {
+          const QString status = QStringLiteral("保存停止: %1").arg(reason);
+          StatusTimers->StatusNote = status;
+          HandleError(std::make_exception_ptr(ESaveError(
+              QStringLiteral("放送の保存を停止しました: %1\n%2\nそれまでの分はファイルに残っています。放送は続いています。")
+                  .arg(reason, QDir::toNativeSeparators(path)),
+              status)));
+        },
+        Qt::QueuedConnection);
+  });
+  connect(OnAir, &TOnAirControl::BroadcastStarted, this, [this] { StatusTimers->StatusNote.clear(); });
   // The prefilter for rates below 44.1 kHz: the recording thread applies it
   // as soon as its tag is set, so the coefficients come first.
   Encoder->SetPrefilter([this](double cutoff) {
@@ -268,7 +285,9 @@ void TBroadcastCore::LoadSettings() {
       {QStringLiteral("ETC/Device"), TAudioSystem::DefaultDeviceName()},
       {QStringLiteral("Twitter/Opt.Tweet_Template"), Msg("MSG_TWEETTEMPLATE")},
   };
-  FSettings = TSettingsStore(ProgramDir, SettingsWritable).Load(runtime);
+  QString notice;
+  FSettings = TSettingsStore(ProgramDir, SettingsWritable).Load(runtime, &notice);
+  if (!notice.isEmpty()) FDialogs->ShowBox(notice, Msg("MSG_NOTIFY"), TDialogService::TIcon::Warning);
   NotVerCheck = NotVerCheck || FSettings.value(QStringLiteral("ETC/NotVerCheck")).toBool();
   // The chain's own controls follow the stored values at once, window or not.
   TChainControls& controls = Audio->Controls();
@@ -286,9 +305,21 @@ void TBroadcastCore::SetSetting(const QString& id, const QVariant& value) {
   FSettings.insert(id, value);
 }
 
-bool TBroadcastCore::SaveSettings(const TSettingsValues* values) {
-  if (!SettingsWritable) return false;
-  return TSettingsStore(ProgramDir, SettingsWritable).Save(values ? *values : FSettings);
+bool TBroadcastCore::SaveSettings(const TSettingsValues* values, const TFormPlacement* placement) {
+  const TSettingsStore store(ProgramDir, SettingsWritable);
+  QString error;
+  if (!SettingsWritable) {
+    // Without the probe file this copy keeps no settings, as its owner chose;
+    // with it, the folder refused the probe's copy: that the user must know.
+    if (!QFile::exists(QDir(ProgramDir).filePath(QStringLiteral("Empty.ini")))) return false;
+    error = QStringLiteral("フォルダ %1 に書き込めません").arg(QDir::toNativeSeparators(ProgramDir));
+  } else if (store.Save(values ? *values : FSettings, placement ? std::optional(*placement) : std::nullopt, &error)) {
+    return true;
+  }
+  FDialogs->ShowBox(QStringLiteral("設定を保存できませんでした: %1\n%2\nこの回に変えた設定は失われます。")
+                        .arg(QDir::toNativeSeparators(store.FileName()), error),
+                    Msg("MSG_ERROR"), TDialogService::TIcon::Error);
+  return false;
 }
 
 // ---- Operations ----------------------------------------------------------

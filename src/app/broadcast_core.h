@@ -41,6 +41,7 @@ class TStartupListener;
 class TThreadSyncs;
 class TTitleService;
 class TUpdateChecker;
+struct TFormPlacement;
 struct TVersionFile;
 
 class TBroadcastCore : public QObject, private TOnAirView {
@@ -93,8 +94,11 @@ class TBroadcastCore : public QObject, private TOnAirView {
   // misspelled id must never pass silently).
   QVariant Setting(const QString& id) const;
   void SetSetting(const QString& id, const QVariant& value);
-  // Writes `values` (a window's controls; default: the values held here).
-  bool SaveSettings(const TSettingsValues* values = nullptr);
+  // Writes `values` (a window's controls; default: the values held here) and
+  // the window's placement when given. A save that fails, or a folder that
+  // refused the start-up probe while "Empty.ini" is there, is shown to the
+  // user with the file's name; without "Empty.ini" nothing is saved, silently.
+  bool SaveSettings(const TSettingsValues* values = nullptr, const TFormPlacement* placement = nullptr);
 
   // ---- Where a broadcast reads its values (a window replaces them) ----
   std::function<TProgramInfo()> ProgramSource;

@@ -74,6 +74,7 @@ bool TEncoderEngine::Setup(const TBroadcastTarget& target, TStreamFormat* out, Q
   FMp3Log = std::move(r.Mp3Log);
   FWaveLog = std::move(r.WaveLog);
   FRelay.SetSaveFile(FMp3Log.get());
+  WatchSaveErrors();
   if (out) *out = r.Format;
   if (mount) *mount = r.Mount;
   return true;
@@ -136,8 +137,11 @@ void TEncoderEngine::StopInBackground() {
   FStopper = std::thread([this, pipe = std::move(FPipe), mp3 = std::move(FMp3Log), wave = std::move(FWaveLog)]() mutable {
     pipe->Stop();
     FLastOutputBytes = pipe->OutputBytes();
+    // An encoder that was never fed (the server refused the source at once)
+    // flushed only its own padding: that file holds no sound.
+    const bool fed = pipe->WrittenBytes() > 0;
     pipe.reset();
-    FinishSaveFiles(std::move(mp3), std::move(wave));
+    FinishSaveFiles(std::move(mp3), std::move(wave), fed);
     FStopping = false;
   });
   FPipe = std::make_unique<TEncoderPipe>();
@@ -147,17 +151,31 @@ void TEncoderEngine::JoinStopper() {
   if (FStopper.joinable()) FStopper.join();
 }
 
-void TEncoderEngine::FinishSaveFiles(std::unique_ptr<QFile> mp3, std::unique_ptr<TWaveLog> wave) {
+void TEncoderEngine::WatchSaveErrors() {
+  if (FWaveLog) {
+    FWaveLog->SetErrorHandler(
+        [this, path = FWaveLog->Path()](const QString& reason) { ReportSaveError(path, reason); });
+  }
+  const QString mp3Path = FMp3Log ? FMp3Log->fileName() : QString();
+  FRelay.SetSaveErrorHandler([this, mp3Path](const QString& reason) { ReportSaveError(mp3Path, reason); });
+}
+
+void TEncoderEngine::ReportSaveError(const QString& path, const QString& reason) const {
+  if (FOnSaveError) FOnSaveError(path, reason);
+  else std::fprintf(stderr, "tavirel: %s: %s\n", path.toLocal8Bit().constData(), reason.toLocal8Bit().constData());
+}
+
+void TEncoderEngine::FinishSaveFiles(std::unique_ptr<QFile> mp3, std::unique_ptr<TWaveLog> wave, bool fed) {
   if (wave) {
-    wave->Finish();
-    if (!wave->ErrorText().isEmpty())
-      std::fprintf(stderr, "tavirel: WAVE file: %s\n", wave->ErrorText().toLocal8Bit().constData());
+    wave->Finish();  // a failure here reaches the handler too
+    if (wave->DataBytes() == 0 && wave->ErrorText().isEmpty()) QFile::remove(wave->Path());
   }
   if (mp3) {
     FRelay.SetSaveFile(nullptr);
-    if (!FRelay.SaveError().isEmpty())
-      std::fprintf(stderr, "tavirel: encoded file: %s\n", FRelay.SaveError().toLocal8Bit().constData());
+    const bool empty = (mp3->size() == 0 || !fed) && FRelay.SaveError().isEmpty();
+    if (!mp3->flush() && FRelay.SaveError().isEmpty()) ReportSaveError(mp3->fileName(), mp3->errorString());
     mp3->close();
+    if (empty) mp3->remove();
   }
 }
 

@@ -59,6 +59,12 @@ class TEncoderEngine : public TEncoderSeam {
   // Called on the encoder's reader thread when the encoder program ends
   // without being asked to, with a text for the user.
   void SetEncoderEndedHandler(std::function<void(const QString& text)> handler) { FOnEnded = std::move(handler); }
+  // Called once per save file whose saving stopped on a failed write, with
+  // the file's path and the reason in the user's words; on the thread that
+  // wrote (capture, encoder or stopping thread). The broadcast goes on.
+  void SetSaveErrorHandler(std::function<void(const QString& path, const QString& reason)> handler) {
+    FOnSaveError = std::move(handler);
+  }
   void SetInProcessEncoder(TInProcessEncoderHooks hooks) { FInProcess = std::move(hooks); }
   // Where its messages go from now on; must outlive the engine.
   void SetDialogs(TDialogService* dialogs) { FDialogs = dialogs; }
@@ -88,8 +94,13 @@ class TEncoderEngine : public TEncoderSeam {
   void SwitchPrefilter(double cutoff);
   void StopInBackground();
   void JoinStopper();
-  // Any thread: finishes and closes the save files of one broadcast.
-  void FinishSaveFiles(std::unique_ptr<QFile> mp3, std::unique_ptr<TWaveLog> wave);
+  // Main thread: routes the new save files' write errors to the handler.
+  void WatchSaveErrors();
+  void ReportSaveError(const QString& path, const QString& reason) const;
+  // Any thread: finishes and closes the save files of one broadcast; a file
+  // that got no sound at all (a start that never went on air) is removed.
+  // fed: the encoder was given sound (false: its file holds none).
+  void FinishSaveFiles(std::unique_ptr<QFile> mp3, std::unique_ptr<TWaveLog> wave, bool fed = true);
 
   QString FProgramDir;
   TDialogService* FDialogs;
@@ -97,6 +108,7 @@ class TEncoderEngine : public TEncoderSeam {
   std::function<TStreamChoices()> FChoices;
   std::function<void(double)> FPrefilter;
   std::function<void(const QString&)> FOnEnded;
+  std::function<void(const QString&, const QString&)> FOnSaveError;
   TInProcessEncoderHooks FInProcess;
   TSinkPort* FPort;
 

@@ -219,8 +219,13 @@ void TOnAirControl::HandleError(std::exception_ptr error) {
   QString text;
   bool socket = false;
   bool endsBroadcast = true;
+  QString status;
   try {
     std::rethrow_exception(error);
+  } catch (const ESaveError& e) {
+    text = e.Text();
+    status = e.Status();
+    endsBroadcast = false;  // only the saving stopped: the listeners keep hearing
   } catch (const ESocketError& e) {
     text = e.Text();
     socket = true;
@@ -236,6 +241,7 @@ void TOnAirControl::HandleError(std::exception_ptr error) {
   }
   try {
     if (socket) FView->SetStatusText(text);
+    if (!status.isEmpty()) FView->SetStatusText(status);
     // An error while idle must not run a stop: with ManualDisconnect clear
     // that would start the reconnect countdown and go on air unasked.
     if (endsBroadcast && FActive) PostFinalBroadcast();

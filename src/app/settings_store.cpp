@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <cmath>
 
 #include "platform/mem_ini_file.h"
@@ -50,6 +52,22 @@ bool ConvertLegacyVolumes(TMemIniFile& ini) {
   return changed;
 }
 
+// Whether the file holds INI text: no NUL byte (a file zeroed by a crash),
+// and when it has any line that is not blank or a comment, a section.
+bool LooksLikeSettings(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray bytes = file.readAll();
+  if (bytes.contains('\0')) return false;
+  bool content = false;
+  for (const QByteArray& raw : bytes.split('\n')) {
+    const QByteArray line = raw.trimmed();
+    if (line.startsWith('[') && line.endsWith(']')) return true;
+    if (!line.isEmpty() && !line.startsWith(';')) content = true;
+  }
+  return !content;
+}
+
 }  // namespace
 
 TSettingsStore::TSettingsStore(const QString& programDir, bool writable)
@@ -64,21 +82,46 @@ bool TSettingsStore::ProbeWritable(const QString& programDir) {
   return true;
 }
 
-TSettingsValues TSettingsStore::Load(const TSettingsValues& runtimeDefaults) const {
+TSettingsValues TSettingsStore::Load(const TSettingsValues& runtimeDefaults, QString* notice) const {
   TMemIniFile ini(FFileName);
-  if (ConvertLegacyVolumes(ini) && FWritable) ini.UpdateFile();
+  const bool damaged = QFileInfo::exists(FFileName) && (!ini.LoadedOk() || !LooksLikeSettings(FFileName));
+  if (damaged) ini.Clear();
+  else if (ConvertLegacyVolumes(ini) && FWritable) ini.UpdateFile();
 
   TSettingsValues values;
   for (const TSettingKey& k : SettingKeys()) {
     const QVariant def = k.runtimeDefault ? runtimeDefaults.value(k.Id(), k.fileDefault) : k.fileDefault;
     values.insert(k.Id(), SettingToControl(k, ReadFileValue(ini, k, def)));
   }
+  if (!damaged) return values;
+
+  const QString shown = QDir::toNativeSeparators(FFileName);
+  QString text = QStringLiteral("設定ファイル %1 を読み込めませんでした。既定の設定で始めます。").arg(shown);
+  if (FWritable) {
+    // The damaged file stays for the user to look at; the defaults take its place.
+    QFile::remove(BadFileName());
+    QString error;
+    if (!QFile::rename(FFileName, BadFileName())) {
+      text += QStringLiteral("\n元のファイルを %1 として残せませんでした。").arg(QDir::toNativeSeparators(BadFileName()));
+    } else {
+      text += QStringLiteral("\n元のファイルは %1 として残しました。").arg(QDir::toNativeSeparators(BadFileName()));
+      if (!Save(values, std::nullopt, &error))
+        text += QStringLiteral("\n既定の設定を書き込めませんでした: %1").arg(error);
+    }
+  }
+  if (notice) *notice = text;
   return values;
 }
 
-bool TSettingsStore::Save(const TSettingsValues& values, const std::optional<TFormPlacement>& placement) const {
-  if (!FWritable) return false;
+bool TSettingsStore::Save(const TSettingsValues& values, const std::optional<TFormPlacement>& placement,
+                          QString* error) const {
+  if (!FWritable) {
+    if (error) *error = QStringLiteral("フォルダに書き込めません");
+    return false;
+  }
   TMemIniFile ini(FFileName);
+  // Unknown entries of a damaged file are not worth keeping (Load kept the file aside).
+  if (!ini.LoadedOk() || (QFileInfo::exists(FFileName) && !LooksLikeSettings(FFileName))) ini.Clear();
   ConvertLegacyVolumes(ini);
   for (const TSettingKey& k : SettingKeys()) {
     const auto it = values.constFind(k.Id());
@@ -94,7 +137,15 @@ bool TSettingsStore::Save(const TSettingsValues& values, const std::optional<TFo
     ini.WriteInteger(s, QStringLiteral("Bottom"), placement->bottom);
     ini.WriteBool(s, QStringLiteral("Maximized"), placement->maximized);
   }
-  return ini.UpdateFile();
+  // Written whole beside the old file and then put in its place: a failed
+  // write leaves the old file as it was.
+  QSaveFile file(FFileName);
+  QString why;
+  if (!file.open(QIODevice::WriteOnly)) why = file.errorString();
+  else if (file.write(ini.Bytes()) < 0 || !file.commit()) why = file.errorString();
+  if (why.isEmpty()) return true;
+  if (error) *error = why;
+  return false;
 }
 
 std::optional<TFormPlacement> TSettingsStore::LoadFormPlacement() const {

@@ -32,12 +32,22 @@ class TSettingsStore {
   // supplies, by id, the defaults that are current states (server, device,
   // tweet template, which MP3 engines are available). Older files' volume keys
   // are converted, and the file rewritten at once when writable.
-  TSettingsValues Load(const TSettingsValues& runtimeDefaults = {}) const;
+  //
+  // A file that exists but cannot be read, or holds no settings text (NUL
+  // bytes, as a crash may leave; text without any section), gives every
+  // default too; when writable, it is first kept as "settings.ini.bad" and
+  // the defaults are written in its place. *notice then says so, for the user.
+  TSettingsValues Load(const TSettingsValues& runtimeDefaults = {}, QString* notice = nullptr) const;
 
   // Writes every key from `values` (ids missing from it keep what the file
   // had, or get their default), the window placement when given, and any
-  // unknown entries the file already held. False when nothing was written.
-  bool Save(const TSettingsValues& values, const std::optional<TFormPlacement>& placement = {}) const;
+  // unknown entries the file already held. False when nothing was written;
+  // *error then says why (the old file is left as it was).
+  bool Save(const TSettingsValues& values, const std::optional<TFormPlacement>& placement = {},
+            QString* error = nullptr) const;
+
+  // The name a damaged file is kept under.
+  QString BadFileName() const { return FFileName + QStringLiteral(".bad"); }
 
   std::optional<TFormPlacement> LoadFormPlacement() const;
 

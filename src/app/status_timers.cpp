@@ -64,9 +64,9 @@ void TStatusTimers::Timer3Timer() {
   TSourceConnection* connection = FOnAir->Connection();
   Meter.AddSent(connection->TakeSendSize());
   const TThroughputMeter::TTick tick = Meter.Tick(FClock->TickMs());
-  FStatusText = tick.statusText;
+  FStatusText = StatusNote.isEmpty() ? tick.statusText : tick.statusText + QStringLiteral("  ") + StatusNote;
   emit ThroughputShown(tick);
-  emit StatusTextChanged(tick.statusText);
+  emit StatusTextChanged(FStatusText);
   FOnAir->TransferTaken = static_cast<int32_t>(Meter.TransferTaken);
 
   if (connection->Connected() &&

@@ -64,6 +64,8 @@ class TStatusTimers : public QObject {
 
   // The status line as this class last set it.
   QString StatusText() const { return FStatusText; }
+  // Kept after the throughput text while on air (a save that stopped); empty: none.
+  QString StatusNote;
   void SetStatusText(const QString& text);
 
   QTimer* Timer2;  // 1000 ms, from creation

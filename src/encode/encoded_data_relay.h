@@ -6,10 +6,16 @@
 // The encoded-data save file is written here, on the encoder's thread and in
 // the encoder's order, before the block is posted: the last frames an encoder
 // flushes at the end of a broadcast arrive after the connection is closed,
-// and they still belong in the file.
+// and they still belong in the file. A file's blocks go straight to its
+// descriptor, so a killed program leaves every block it had saved.
+//
+// A failed save write (full disk, file size limit) ends the saving of that
+// file; the stream goes on. The save error handler hears of it at once, on
+// the encoder's thread, once per file.
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "encode/sink_port.h"
@@ -28,6 +34,9 @@ class TEncodedDataRelay {
   // The first failed write to the save file, if any (then no more are tried).
   // Kept after the file is detached, until another one is attached.
   QString SaveError() const;
+  // Called with the reason (the user's words) on the encoder's thread when a
+  // save write fails; also kept for files attached later.
+  void SetSaveErrorHandler(std::function<void(const QString& error)> handler);
 
   // Output of a command-line encoder.
   void EncodeProc(const void* buffer, int32_t bytes);
@@ -35,8 +44,12 @@ class TEncodedDataRelay {
   void ACMEncoding(void* Sender, const void* Buffer, int32_t Bytes);
 
  private:
+  // Appends the block to the save file; false (FSaveError set) when it failed.
+  bool SaveLocked(const QByteArray& block);
+
   mutable std::mutex FLock;
   TSinkPort* FPort;
   QIODevice* FFile = nullptr;
   QString FSaveError;
+  std::function<void(const QString&)> FOnSaveError;
 };

@@ -1,15 +1,26 @@
 #pragma once
-// Names of the files a broadcast is saved to.
+// Names of the files a broadcast is saved to. The title is the listener's
+// text, not ours: whatever it holds, the name stays one file name inside the
+// save folder, within the file system's limit, with its date stamp and
+// extension intact.
 
 #include <QDateTime>
 #include <QString>
 
 class TSaveName {
  public:
+  // The longest file name the file systems take, in bytes of UTF-8.
+  static constexpr int kNameMaxBytes = 255;
+  // Room kept for the extension added later (".wav", ".mp3", ".ogg", ".aac").
+  static constexpr int kExtensionBytes = 4;
+
   // The title with the characters a file name cannot hold replaced by their
-  // full-width look-alikes.
+  // full-width look-alikes (the separators "/" and "\\" among them), and NUL,
+  // control characters and broken surrogate halves taken out. Leading dots
+  // become full-width too, so that the file is not hidden.
   static QString SafeTitle(const QString& title);
   // "<folder>/<safe title> (<yyyyMMdd HHmmss>)": the extension is added later.
-  // The stamp does not depend on the locale.
+  // The stamp does not depend on the locale. A long title is cut, between
+  // whole characters, so that the name with its extension fits kNameMaxBytes.
   static QString BaseName(const QString& folder, const QString& title, const QDateTime& now);
 };

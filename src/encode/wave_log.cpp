@@ -1,7 +1,13 @@
 #include "encode/wave_log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <cerrno>
 #include <cstring>
+
+#include "encode/save_write.h"
 
 namespace {
 
@@ -15,6 +21,9 @@ void Put16(uint8_t* p, uint16_t v) {
 }
 
 uint32_t Clamp32(uint64_t v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(v); }
+
+constexpr uint64_t kHeaderBytes = 44;
+constexpr uint64_t kFrameBytes = 4;
 
 }  // namespace
 
@@ -40,58 +49,108 @@ TWaveLog::~TWaveLog() { Finish(); }
 
 bool TWaveLog::Create(const QString& path) {
   std::lock_guard lock(FLock);
-  FFile.Reset();
+  CloseLocked();
   FPath = path;
   FError.clear();
-  FFile.Reset(std::fopen(path.toLocal8Bit().constData(), "w+b"));
-  if (!FFile) {
-    FError = QString::fromLocal8Bit(std::strerror(errno));
+  FDataBytes = FHeaderAt = 0;
+  FReported = false;
+  FFd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (FFd < 0) {
+    FError = TSaveWrite::Reason(errno);
     return false;
   }
-  // The header goes in twice: once to give the file its 44 bytes, then again
-  // with the sizes taken from the file as it now is.
-  const auto empty = Header(0);
-  if (std::fwrite(empty.data(), 1, empty.size(), FFile.Get()) != empty.size() || !WriteHeaderLocked()) {
-    FError = QString::fromLocal8Bit(std::strerror(errno));
-    FFile.Reset();
+  // The header is written in place (pwrite); sound follows it.
+  if (!WriteHeaderLocked() || ::lseek(FFd, static_cast<off_t>(kHeaderBytes), SEEK_SET) < 0) {
+    FError = TSaveWrite::Reason(errno);
+    CloseLocked();
     return false;
   }
   return true;
 }
 
+void TWaveLog::SetErrorHandler(std::function<void(const QString&)> handler) {
+  std::lock_guard lock(FLock);
+  FOnError = std::move(handler);
+}
+
 bool TWaveLog::WriteHeaderLocked() {
-  std::FILE* file = FFile.Get();
-  if (std::fflush(file) != 0 || std::fseek(file, 0, SEEK_END) != 0) return false;
-  const long size = std::ftell(file);
-  if (size < 0) return false;
-  const auto header = Header(static_cast<uint64_t>(size));
-  if (std::fseek(file, 0, SEEK_SET) != 0) return false;
-  if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) return false;
-  return std::fseek(file, 0, SEEK_END) == 0;
+  const auto header = Header(kHeaderBytes + FDataBytes);
+  // Over bytes the file already has: this succeeds on a full disk too.
+  if (::pwrite(FFd, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size())) return false;
+  FHeaderAt = FDataBytes;
+  return true;
+}
+
+void TWaveLog::FailLocked(int error) {
+  if (FError.isEmpty()) FError = TSaveWrite::Reason(error);
+  // A block cut short leaves a part of a frame: it goes, so the file ends on
+  // a whole frame and its header counts exactly what it holds.
+  FDataBytes -= FDataBytes % kFrameBytes;
+  if (::ftruncate(FFd, static_cast<off_t>(kHeaderBytes + FDataBytes)) == 0)
+    ::lseek(FFd, 0, SEEK_END);
+  WriteHeaderLocked();
+  CloseLocked();
+}
+
+void TWaveLog::CloseLocked() {
+  if (FFd < 0) return;
+  if (::close(FFd) != 0 && FError.isEmpty()) FError = TSaveWrite::Reason(errno);
+  FFd = -1;
 }
 
 void TWaveLog::WritePcm(const void* data, size_t bytes) {
-  std::lock_guard lock(FLock);
-  if (!FFile || !data || bytes == 0) return;
-  if (std::fwrite(data, 1, bytes, FFile.Get()) != bytes && FError.isEmpty())
-    FError = QString::fromLocal8Bit(std::strerror(errno));
+  std::function<void(const QString&)> report;
+  QString error;
+  {
+    std::lock_guard lock(FLock);
+    if (FFd < 0 || !data || bytes == 0) return;
+    size_t written = 0;
+    int why = 0;
+    const bool ok = TSaveWrite::WriteAll(FFd, data, bytes, &written, &why);
+    FDataBytes += written;
+    if (ok && FDataBytes - FHeaderAt >= kHeaderEveryBytes && !WriteHeaderLocked()) why = errno;
+    if (ok && why == 0) return;
+    FailLocked(why);
+    if (FReported) return;
+    FReported = true;
+    report = FOnError;
+    error = FError;
+  }
+  if (report) report(error);
 }
 
 void TWaveLog::Finish() {
-  std::lock_guard lock(FLock);
-  if (!FFile) return;
-  if (!WriteHeaderLocked() && FError.isEmpty()) FError = QString::fromLocal8Bit(std::strerror(errno));
-  // Closed here rather than by the owner: a failed final flush is an error to report.
-  if (std::fclose(FFile.Release()) != 0 && FError.isEmpty())
-    FError = QString::fromLocal8Bit(std::strerror(errno));
+  std::function<void(const QString&)> report;
+  QString error;
+  {
+    std::lock_guard lock(FLock);
+    if (FFd < 0) return;
+    if (!WriteHeaderLocked() && FError.isEmpty()) FError = TSaveWrite::Reason(errno);
+    CloseLocked();
+    if (FError.isEmpty() || FReported) return;
+    FReported = true;
+    report = FOnError;
+    error = FError;
+  }
+  if (report) report(error);
 }
 
 bool TWaveLog::IsOpen() const {
   std::lock_guard lock(FLock);
-  return FFile.Valid();
+  return FFd >= 0;
 }
 
 QString TWaveLog::ErrorText() const {
   std::lock_guard lock(FLock);
   return FError;
+}
+
+QString TWaveLog::Path() const {
+  std::lock_guard lock(FLock);
+  return FPath;
+}
+
+uint64_t TWaveLog::DataBytes() const {
+  std::lock_guard lock(FLock);
+  return FDataBytes;
 }

@@ -1,21 +1,30 @@
 #pragma once
 // The raw master signal saved as a 16-bit stereo 44.1 kHz WAVE file. The
-// header is written when the file is created and again when it is finished,
-// so the size fields always describe the file as it was at that moment.
+// header's size fields are rewritten every two seconds of sound, so a file
+// left behind by a crash or a killed process opens in strict readers with
+// all but its last seconds. Blocks go straight to the file (no user-space
+// buffer), so nothing written is held back from the disk.
 //
-// WritePcm runs on the capture thread; Create and Finish on the main thread.
+// A failed write (full disk, file size limit) ends the saving at once: the
+// header is made to describe what reached the disk, the file is closed, and
+// the error handler is called (once per file).
+//
+// WritePcm runs on the capture thread; Create on the main thread; Finish on
+// the main thread or the thread that ends the broadcast's encoder.
 
 #include <QString>
 #include <array>
 #include <cstdint>
-#include <cstdio>
+#include <functional>
 #include <mutex>
 
 #include "encode/pcm_sink.h"
-#include "platform/unique_handle.h"
 
 class TWaveLog : public TPcmSink {
  public:
+  // How much sound may go by before the header is brought up to date: 2 s.
+  static constexpr uint64_t kHeaderEveryBytes = 2 * 176400;
+
   TWaveLog() = default;
   ~TWaveLog() override;
   TWaveLog(const TWaveLog&) = delete;
@@ -24,13 +33,19 @@ class TWaveLog : public TPcmSink {
   // Creates (or replaces) the file and writes the header for an empty file.
   // False when the file cannot be written; ErrorText() then says why.
   bool Create(const QString& path);
-  // Appends one block after the header. A failed write is remembered.
+  // Called with ErrorText() on the thread that met the first failed write
+  // (not for a failed Create). Set it before the first WritePcm.
+  void SetErrorHandler(std::function<void(const QString& error)> handler);
+  // Appends one block after the header. A failed write ends the saving.
   void WritePcm(const void* data, size_t bytes) override;
   // Writes the final sizes and closes the file. Safe to call twice.
   void Finish();
 
   bool IsOpen() const;
   QString ErrorText() const;
+  QString Path() const;
+  // Sound bytes in the file (after the header).
+  uint64_t DataBytes() const;
 
   // The 44-byte header of a file of `fileSize` bytes. Size fields that would
   // pass 4 GiB hold 0xFFFFFFFF, which players read as "up to the end".
@@ -38,9 +53,16 @@ class TWaveLog : public TPcmSink {
 
  private:
   bool WriteHeaderLocked();
+  // Records the failure, leaves the file as a valid WAVE of what it holds and closes it.
+  void FailLocked(int error);
+  void CloseLocked();
 
   mutable std::mutex FLock;
-  TUniqueFile FFile;
+  int FFd = -1;
   QString FPath;
   QString FError;
+  uint64_t FDataBytes = 0;
+  uint64_t FHeaderAt = 0;  // FDataBytes when the header was last written
+  bool FReported = false;
+  std::function<void(const QString&)> FOnError;
 };

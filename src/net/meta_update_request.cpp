@@ -63,3 +63,22 @@ QByteArray TMetaUpdateRequest::HttpRequest(const TMetaUpdateSnapshot& s) {
   r += "Connection: close\r\n\r\n";
   return r;
 }
+
+int TMetaUpdateRequest::ReplyStatus(const QByteArray& reply) {
+  // "HTTP/1.0 400 Bad Request": the three digits after the version. A reason
+  // is optional, so the code may end the line ("HTTP/1.0 400\r\n").
+  qsizetype end = reply.indexOf('\n');
+  if (end < 0) end = reply.size();
+  const QByteArray line = reply.left(end).trimmed();
+  if (!line.startsWith("HTTP/")) return 0;
+  const qsizetype space = line.indexOf(' ');
+  if (space < 0) return 0;
+  const QByteArray rest = line.mid(space + 1).trimmed();
+  if (rest.size() < 3 || (rest.size() > 3 && rest[3] != ' ')) return 0;
+  int code = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (rest[i] < '0' || rest[i] > '9') return 0;
+    code = code * 10 + (rest[i] - '0');
+  }
+  return code >= 100 && code <= 599 ? code : 0;
+}

@@ -33,4 +33,8 @@ class TMetaUpdateRequest {
 
   // The complete request: request line and headers, ending in an empty line.
   static QByteArray HttpRequest(const TMetaUpdateSnapshot& s);
+
+  // The HTTP status of the server's reply (the first bytes it sent), 0 when
+  // it is not an HTTP status line (SHOUTcast servers answer "ICY ..." or nothing).
+  static int ReplyStatus(const QByteArray& reply);
 };

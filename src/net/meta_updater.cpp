@@ -80,9 +80,7 @@ bool TMetaUpdater::Exchange(const TMetaUpdateSnapshot& snapshot, const QByteArra
       else socket.readAll();
       if (socket.state() != QAbstractSocket::ConnectedState) break;
     }
-    // "HTTP/1.0 400 ..." (SHOUTcast servers answer "ICY ..." or nothing).
-    const QList<QByteArray> first = reply.left(reply.indexOf('\n')).split(' ');
-    if (first.size() >= 2 && first[0].startsWith("HTTP/")) *status = first[1].toInt();
+    *status = TMetaUpdateRequest::ReplyStatus(reply);
   }
   socket.abort();
   return written;

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "app/font_record.h"
@@ -158,6 +159,67 @@ TEST_F(SettingsStoreTest, NothingIsWrittenWithoutTheProbeFile) {
   EXPECT_FALSE(store.Save(v, TFormPlacement{1, 2, 3, 4, false}));
   EXPECT_EQ(ReadFile(Path("settings.ini")), original);
   EXPECT_FALSE(QFile::exists(Path("Empty2.ini")));
+}
+
+// A file that is there but holds no settings (zeroed by a crash, some other
+// text, not a file at all) gives the defaults and a notice for the user; in
+// a writable folder it is kept as "settings.ini.bad" and the defaults are
+// written in its place. A file that reads is never moved.
+TEST_F(SettingsStoreTest, DamagedFileIsKeptAsideAndTheUserIsTold) {
+  const struct {
+    const char* what;
+    QByteArray bytes;  // empty: settings.ini is a folder
+  } cases[] = {
+      {"zeroed by a crash", QByteArray(4096, '\0')},
+      {"NUL inside the text", QByteArray("[Server]\r\nPort=9000\r\n\0\0\0", 25)},
+      {"text without a section", "Port=9000\r\nthis is not a settings file\r\n"},
+      {"a folder", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir home;
+    const QString file = home.filePath("settings.ini");
+    if (c.bytes.isEmpty()) ASSERT_TRUE(QDir(home.path()).mkdir("settings.ini"));
+    else WriteFile(file, c.bytes);
+    WriteFile(home.filePath("Empty.ini"), "");
+    const TSettingsStore store(home.path(), TSettingsStore::ProbeWritable(home.path()));
+    ASSERT_TRUE(store.Writable());
+    QString notice;
+    const TSettingsValues v = store.Load({}, &notice);
+    EXPECT_EQ(v.value("Server/Port").toInt(), 8000);
+    EXPECT_TRUE(notice.contains(file)) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(store.BadFileName())) << notice.toStdString();
+    if (c.bytes.isEmpty()) {
+      EXPECT_TRUE(QFileInfo(store.BadFileName()).isDir());
+    } else {
+      EXPECT_EQ(ReadFile(store.BadFileName()), c.bytes);
+    }
+    EXPECT_TRUE(QFileInfo(file).isFile());
+    EXPECT_EQ(TMemIniFile(file).ReadString("Server", "Port", {}), "8000") << "the defaults were written";
+
+    // Not writable: the same notice, and the file stays where it is.
+    QTemporaryDir readOnly;
+    const QString kept = readOnly.filePath("settings.ini");
+    if (c.bytes.isEmpty()) QDir(readOnly.path()).mkdir("settings.ini");
+    else WriteFile(kept, c.bytes);
+    QString told;
+    TSettingsStore(readOnly.path(), false).Load({}, &told);
+    EXPECT_TRUE(told.contains(kept));
+    EXPECT_FALSE(QFileInfo::exists(kept + ".bad"));
+    if (!c.bytes.isEmpty()) {
+      EXPECT_EQ(ReadFile(kept), c.bytes);
+    }
+  }
+
+  for (const QByteArray& good : {QByteArray(), QByteArray("; only a comment\r\n\r\n"), QByteArray("[A]\r\nx=1\r\n")}) {
+    QTemporaryDir home;
+    WriteFile(home.filePath("settings.ini"), good);
+    WriteFile(home.filePath("Empty.ini"), "");
+    QString notice;
+    TSettingsStore(home.path(), true).Load({}, &notice);
+    EXPECT_TRUE(notice.isEmpty()) << good.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home.filePath("settings.ini.bad")));
+  }
 }
 
 TEST_F(SettingsStoreTest, ProbeSurvivesALeftoverCopy) {

@@ -14,6 +14,7 @@
 #include <QTimeEdit>
 #include <QTimer>
 
+#include "app/app_error.h"
 #include "app/on_air_control.h"
 #include "app/source_connection.h"
 #include "app/ui/dialog_reconnect.h"
@@ -84,6 +85,20 @@ TEST(StatusTimers, ThroughputTickShowsTheSecondsBytes) {
   EXPECT_EQ(w.form.LabelStatus->text(), QStringLiteral("Total of 0.1250 MB sent"));
   w.timers.Timer3Timer();  // the second's count was taken: nothing new
   EXPECT_EQ(w.form.LabelSpeed->text(), QStringLiteral("0.000 kbps"));
+}
+
+// A save that stopped is shown in the error dialog and stays in the status
+// line after the throughput text; it ends nothing.
+TEST(StatusTimers, StoppedSaveStaysInTheStatusLine) {
+  Window w;
+  const QString status = QStringLiteral("保存停止: ディスクの空き容量がありません");
+  w.timers.StatusNote = status;
+  w.form.OnAir->HandleError(std::make_exception_ptr(ESaveError(QStringLiteral("放送の保存を停止しました"), status)));
+  EXPECT_EQ(w.form.LabelStatus->text(), status);
+  EXPECT_EQ(w.dialogs->Errors, QStringList{QStringLiteral("放送の保存を停止しました")});
+  w.timers.Meter.AddSent(131072);
+  w.timers.Timer3Timer();
+  EXPECT_EQ(w.form.LabelStatus->text(), QStringLiteral("Total of 0.1250 MB sent  ") + status);
 }
 
 TEST(StatusTimers, ScheduledStartAndEndOnTheirTicksAndNoReconnectAfterTheEnd) {

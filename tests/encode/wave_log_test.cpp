@@ -103,3 +103,26 @@ TEST(WaveLog, UnwritablePathIsReportedAndWritesAreIgnored) {
   wave.WritePcm(block, sizeof block);
   EXPECT_FALSE(wave.IsOpen());
 }
+
+// A recording whose program dies (nothing finishes the file): the header
+// already counts all but the last two seconds, so strict readers open it.
+TEST(WaveLog, HeaderFollowsTheSoundWithoutFinish) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("rec.wav");
+  TWaveLog wave;
+  ASSERT_TRUE(wave.Create(path));
+  const auto pcm = Tone(44100 * 5);
+  const size_t n = pcm.size() * 2;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(pcm.data());
+  for (size_t off = 0; off < n; off += 4410 * 4) wave.WritePcm(bytes + off, std::min<size_t>(4410 * 4, n - off));
+
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray all = f.readAll();
+  ASSERT_EQ(static_cast<size_t>(all.size()), n + 44) << "every block is on disk at once";
+  const uint32_t counted = Le32(all, 40);
+  EXPECT_EQ(Le32(all, 4), 36 + counted);
+  EXPECT_EQ(counted % 4, 0u);
+  EXPECT_GE(counted, n - TWaveLog::kHeaderEveryBytes);
+  EXPECT_LE(counted, n);
+}

@@ -97,3 +97,25 @@ TEST(MetaUpdateRequest, CompleteRequestBytes) {
             "Connection: close\r\n\r\n");
   EXPECT_EQ(TMetaUpdateRequest::ConnectHost(QStringLiteral("[::1]")), QStringLiteral("::1"));
 }
+
+// The status line of the server's reply: the three digits after the HTTP
+// version, with or without a reason; anything else is no HTTP status.
+TEST(MetaUpdateRequest, ReplyStatus) {
+  const struct {
+    QByteArray reply;
+    int status;
+  } cases[] = {
+      {"HTTP/1.0 400 Source does not exist\r\nContent-Type: text/html\r\n\r\n", 400},
+      {"HTTP/1.1 200 OK\r\n", 200},
+      {"HTTP/1.0 400\r\n\r\n", 400},
+      {"HTTP/1.0 400", 400},
+      {"ICY 200 OK\r\n", 0},
+      {"", 0},
+      {"HTTP/1.0 4000 x\r\n", 0},
+      {"HTTP/1.0 40 x\r\n", 0},
+      {"HTTP/1.0 099 x\r\n", 0},
+      {"HTTP/1.0 -40 x\r\n", 0},
+      {"garbage HTTP/1.0 400\r\n", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TMetaUpdateRequest::ReplyStatus(c.reply), c.status) << c.reply.toStdString();
+}

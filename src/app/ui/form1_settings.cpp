@@ -244,10 +244,10 @@ void TForm1::LoadSettings() {
 }
 
 void TForm1::SaveSettings() {
-  if (!SettingsWritable) return;
   const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
   const TFormPlacement placement{r.left(), r.top(), r.left() + r.width(), r.top() + r.height(), isMaximized()};
-  TSettingsStore(ProgramDir, SettingsWritable).Save(FSettings.Collect(), placement);
+  const TSettingsValues values = FSettings.Collect();
+  Core.SaveSettings(&values, &placement);
 }
 
 void TForm1::StartUpdateCheck(bool requestedByUser) { Core.StartUpdateCheck(requestedByUser); }
