@@ -43,6 +43,8 @@ void ScheduleUnattended(const CommandLineOptions& options, TBroadcastCore& core,
 int RunHeadless(int argc, char** argv, const CommandLineOptions& options, const QString& programDir) {
   TCoreApplication app(argc, argv);
   TBroadcastCore core(programDir);
+  // No window, no meters: the record callback makes no copies for them.
+  core.Audio->Chain().SetMeterViews(false);
   app.ExceptionHandler = [&core](std::exception_ptr e) { core.HandleError(e); };
   core.LoadSettings();
   if (!core.NotVerCheck) QTimer::singleShot(0, &core, [&core] { core.StartUpdateCheck(false); });

@@ -45,7 +45,7 @@ class MasterTap : public TSinkPort {
     std::lock_guard lock(FLock);
     return FCount[message];
   }
-  // Waits for the next master block that satisfies `pred`.
+  // Waits for the next master batch (100 ms) that satisfies `pred`.
   bool WaitFor(const std::function<bool(const int16_t*, size_t)>& pred, std::chrono::seconds timeout) {
     std::unique_lock lock(FLock);
     return FChanged.wait_for(lock, timeout, [&] {
@@ -75,7 +75,7 @@ double FrequencyOf(const int16_t* s, size_t n) {
 
 auto ToneNear(double hz, int peak) {
   return [hz, peak](const int16_t* s, size_t n) {
-    return n == TRecordDevice::BlockBytes / 2 && std::abs(FrequencyOf(s, n) - hz) <= 20 &&
+    return n == TRecordChain::kMeterBatchBytes / 2 && std::abs(FrequencyOf(s, n) - hz) <= 20 &&
            std::abs(PeakOf(s, n) - peak) <= peak / 50;
   };
 }

@@ -13,7 +13,9 @@ using namespace std::chrono_literals;
 // reverse order of construction.
 struct TRecordDevice::TSession {
   TPulseMainloop loop;
-  TPulseContext context{loop, "Tavirel"};
+  // Inline transfer: with shared memory each 20 ms block maps and unmaps the
+  // server's pool on the loop thread, which costs far more than the copy.
+  TPulseContext context{loop, "Tavirel", false};
   std::unique_ptr<TPulseStream> stream;
 };
 
@@ -59,9 +61,8 @@ std::unique_ptr<TRecordDevice::TSession> TRecordDevice::TryOpen(std::string* why
         } else {
           FCaptured.insert(FCaptured.end(), bytes, 0);  // a hole in the stream: silence
         }
-        // A stalled consumer must not grow memory without end: keep 2 s.
-        if (FCaptured.size() > 20 * BlockBytes)
-          FCaptured.erase(FCaptured.begin(), FCaptured.end() - 20 * BlockBytes);
+        if (FCaptured.size() > MaxPendingBytes)
+          FCaptured.erase(FCaptured.begin(), FCaptured.end() - MaxPendingBytes);
         blockReady = FCaptured.size() >= BlockBytes;
       }
       // The server hands data over in small pieces; waking the capture thread
@@ -138,9 +139,9 @@ void TRecordDevice::Run() {
       }
       continue;
     }
-    // Silent capture: one block of zeros every 100 ms of real time.
+    // Silent capture: one block of zeros every period of real time.
     if (FWake.wait_until(lock, nextSilent, [&] { return FStop; })) break;
-    nextSilent += 100ms;
+    nextSilent += BlockPeriod;
     if (Clock::now() - nextSilent > 1s) nextSilent = Clock::now();  // after a long stall, do not burst
     std::fill(block.begin(), block.end(), 0);
     lock.unlock();

@@ -1,6 +1,7 @@
 #pragma once
 // A recording device opened at 44,100 Hz, stereo, 16-bit, delivering blocks of
-// 100 ms to a callback on its own capture thread. When the sound server or the
+// 20 ms to a callback on its own capture thread. The period is short because
+// a sound waits on average half a period before the encoder sees it. When the sound server or the
 // device cannot be opened, or goes away while running, the capture thread
 // keeps delivering silent blocks clocked in real time and tries to reopen the
 // device every two seconds, so everything downstream keeps running. Status
@@ -10,6 +11,7 @@
 // thread under FLock, held only for a copy. The callback runs without any lock.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -22,7 +24,10 @@
 
 class TRecordDevice {
  public:
-  static constexpr size_t BlockBytes = 17640;  // 100 ms
+  static constexpr size_t BlockBytes = 3528;  // 882 frames
+  static constexpr std::chrono::milliseconds BlockPeriod{20};
+  // A stalled consumer must not grow memory without end: at most 2 s wait.
+  static constexpr size_t MaxPendingBytes = 352800;
   using BlockCallback = std::function<void(const int16_t* data, size_t bytes)>;
   enum class State { Opening, Capturing, Silent };
   using StatusCallback = std::function<void(State state, const std::string& detail)>;
