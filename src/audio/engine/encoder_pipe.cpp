@@ -120,8 +120,22 @@ bool TEncoderPipe::Start(const std::string& program, const std::vector<std::stri
     FStarted = true;
   }
   FRunning = true;
+  // Non-blocking input: the capture thread's direct writes must never wait;
+  // the writer thread waits for room with poll instead.
+  ::fcntl(FIn.Get(), F_SETFL, ::fcntl(FIn.Get(), F_GETFL) | O_NONBLOCK);
+  FBacklog = 0;
+  {
+    std::lock_guard direct(FDirectLock);
+    FDirectOpen = true;
+  }
   FWriter.Start([this](TByteBlock& block) { return WriteBlock(block); },
-                [this] { FIn.Reset(); });  // end of input: the encoder flushes and exits
+                [this] {
+                  {
+                    std::lock_guard direct(FDirectLock);
+                    FDirectOpen = false;
+                  }
+                  FIn.Reset();  // end of input: the encoder flushes and exits
+                });
   FReader = std::thread(&TEncoderPipe::ReaderLoop, this);
   return true;
 }
@@ -133,7 +147,31 @@ void TEncoderPipe::WritePcm(const void* data, size_t bytes) {
     return;
   }
   const auto* p = static_cast<const uint8_t*>(data);
-  FWriter.Push(TByteBlock(p, p + bytes));  // a refused block is counted by the queue
+  std::lock_guard direct(FDirectLock);
+  size_t done = 0;
+  if (FDirectOpen && FBacklog.load() == 0) {
+    while (done < bytes) {
+      const ssize_t n = ::write(FIn.Get(), p + done, bytes - done);
+      if (n > 0) {
+        done += static_cast<size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        // The encoder closed its input or ended: the reader reports how.
+        FWritten += done;
+        FInputBroken = true;
+        FDropped += bytes - done;
+        return;
+      }
+      break;  // the pipe is full: the rest waits for the writer thread
+    }
+    FWritten += done;
+    if (done == bytes) return;
+  }
+  const size_t rest = bytes - done;
+  FBacklog += rest;
+  if (!FWriter.Push(TByteBlock(p + done, p + bytes))) FBacklog -= rest;  // refused: counted by the queue
 }
 
 // Writer thread. False when the encoder no longer reads (it ended or closed
@@ -143,9 +181,16 @@ bool TEncoderPipe::WriteBlock(const TByteBlock& block) {
   while (done < block.size()) {
     const ssize_t n = ::write(FIn.Get(), block.data() + done, block.size() - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Full: wait for room. A child that ended makes the next write fail.
+      pollfd fd{FIn.Get(), POLLOUT, 0};
+      ::poll(&fd, 1, 200);
+      continue;
+    }
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
+  FBacklog -= block.size();
   FWritten += done;
   if (done == block.size()) return true;
   FInputBroken = true;
@@ -242,6 +287,10 @@ void TEncoderPipe::SignalChild(int sig) {
 void TEncoderPipe::Stop(std::chrono::milliseconds timeout) {
   if (!FStarted) return;
   FStopRequested = true;
+  {
+    std::lock_guard direct(FDirectLock);
+    FDirectOpen = false;  // from now on only the queue: it ends the input in order
+  }
   // 1. The queued input goes out, then the input closes.
   FWriter.RequestStop(true);
   if (!FWriter.WaitEnded(timeout)) SignalChild(SIGKILL);  // it stopped reading: its write fails now

@@ -3,7 +3,10 @@
 // input, its standard output comes back through a callback.
 //
 // Threads: WritePcm may be called from any thread (the capture thread) and
-// only queues a copy; a writer thread feeds the child; a reader thread reads
+// never waits: while nothing is queued it writes straight into the child's
+// input (non-blocking, so a block reaches the encoder without a thread hop),
+// and what the pipe does not take is queued for a writer thread, which feeds
+// the child in order; a reader thread reads
 // stdout and stderr, calls the output callback and reaps the child. Start,
 // Stop and the destructor belong to one controlling thread (the main thread).
 //
@@ -98,6 +101,12 @@ class TEncoderPipe : public TPcmSink {
   std::atomic<uint64_t> FDropped{0};  // beyond what the writer queue refused or dropped
   std::atomic<uint64_t> FWritten{0};
   std::atomic<uint64_t> FOutput{0};
+
+  // Orders direct writes against the writer thread: a direct write happens
+  // only while FBacklog (bytes handed to the writer and not yet written) is 0.
+  std::mutex FDirectLock;
+  bool FDirectOpen = false;  // guarded by FDirectLock: the input may be written directly
+  std::atomic<size_t> FBacklog{0};
 
   // Feeds the child's input; closes it when the writer ends. Last: its thread
   // uses the members above.
