@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "audio/engine/thread_priority.h"
+
 namespace {
 
 constexpr int kLoopMs = 200;           // how often the thread looks at a close request at the latest
@@ -251,6 +253,7 @@ bool TSourceLink::DrainIncoming(QString* error) {
 }
 
 void TSourceLink::Run() {
+  RaiseCurrentThreadPriority();  // live audio: like the capture and the encoder, where allowed
   QString error;
   if (!Connect(&error) || !SendAll(FTarget.handshake, &error)) {
     if (FCloseRequested.load()) FState = TState::Closed;

@@ -4,12 +4,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "audio/engine/thread_priority.h"
 #include "platform/ignore_sigpipe.h"
 
 extern char** environ;
@@ -112,6 +114,7 @@ bool TEncoderPipe::Start(const std::string& program, const std::vector<std::stri
     return false;
   }
   FPid = pid;
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(pid), -10);  // refused without the right: normal priority
   FIn = std::move(in[1]);
   FOut = std::move(out[0]);
   FErr = std::move(err[0]);
@@ -199,6 +202,9 @@ bool TEncoderPipe::WriteBlock(const TByteBlock& block) {
 }
 
 void TEncoderPipe::ReaderLoop() {
+  // Encoded frames are on their way to the listeners: this thread and the
+  // encoder run above normal priority, like the capture (where allowed).
+  RaiseCurrentThreadPriority();
   std::string errTail;
   std::vector<uint8_t> buf(64 * 1024);
   bool outOpen = true, errOpen = true;
