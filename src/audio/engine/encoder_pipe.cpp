@@ -129,6 +129,7 @@ bool TEncoderPipe::Start(const std::string& program, const std::vector<std::stri
   FBacklog = 0;
   {
     std::lock_guard direct(FDirectLock);
+    FUnitBuffer.clear();
     FDirectOpen = true;
   }
   FWriter.Start([this](TByteBlock& block) { return WriteBlock(block); },
@@ -151,6 +152,20 @@ void TEncoderPipe::WritePcm(const void* data, size_t bytes) {
   }
   const auto* p = static_cast<const uint8_t*>(data);
   std::lock_guard direct(FDirectLock);
+  if (FInputUnit <= 1) {
+    WriteLocked(p, bytes);
+    return;
+  }
+  // The encoder waits for a whole unit anyway: handing over whole units only
+  // costs no time and wakes it once per unit instead of once per block.
+  FUnitBuffer.insert(FUnitBuffer.end(), p, p + bytes);
+  const size_t ready = FUnitBuffer.size() / FInputUnit * FInputUnit;
+  if (ready == 0) return;
+  WriteLocked(FUnitBuffer.data(), ready);
+  FUnitBuffer.erase(FUnitBuffer.begin(), FUnitBuffer.begin() + static_cast<std::ptrdiff_t>(ready));
+}
+
+void TEncoderPipe::WriteLocked(const uint8_t* p, size_t bytes) {
   size_t done = 0;
   if (FDirectOpen && FBacklog.load() == 0) {
     while (done < bytes) {
@@ -295,6 +310,9 @@ void TEncoderPipe::Stop(std::chrono::milliseconds timeout) {
   FStopRequested = true;
   {
     std::lock_guard direct(FDirectLock);
+    // The last part of a unit goes too: the encoder finishes the stream with it.
+    if (!FUnitBuffer.empty() && !FInputBroken.load()) WriteLocked(FUnitBuffer.data(), FUnitBuffer.size());
+    FUnitBuffer.clear();
     FDirectOpen = false;  // from now on only the queue: it ends the input in order
   }
   // 1. The queued input goes out, then the input closes.
