@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -43,6 +45,8 @@ void ScheduleUnattended(const CommandLineOptions& options, TBroadcastCore& core,
 int RunHeadless(int argc, char** argv, const CommandLineOptions& options, const QString& programDir) {
   TCoreApplication app(argc, argv);
   TBroadcastCore core(programDir);
+  // No window, no meters: the record callback makes no copies for them.
+  core.Audio->Chain().SetMeterViews(false);
   app.ExceptionHandler = [&core](std::exception_ptr e) { core.HandleError(e); };
   core.LoadSettings();
   if (!core.NotVerCheck) QTimer::singleShot(0, &core, [&core] { core.StartUpdateCheck(false); });
@@ -111,6 +115,9 @@ int RunWindowed(int argc, char** argv, const CommandLineOptions& options, const 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A dozen threads (capture, encoder pipes, sender, workers) would each get a
+  // malloc arena of their own; two are plenty for their small blocks.
+  mallopt(M_ARENA_MAX, 2);
   QStringList args;
   for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
   const CommandLineResult parsed = ParseCommandLine(args);

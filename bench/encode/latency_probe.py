@@ -44,6 +44,8 @@ class Feeder(threading.Thread):
     def __init__(self, fifo):
         super().__init__(daemon=True)
         self.fd = os.open(fifo, os.O_WRONLY)
+        # Without a recorder the FIFO fills and a blocking write would hang the probe.
+        os.set_blocking(self.fd, False)
         self.lock = threading.Lock()
         self.pending = []       # chunks to write instead of silence
         self.burst_times = []   # monotonic time the first burst sample was written
@@ -68,7 +70,10 @@ class Feeder(threading.Thread):
                 next_at = now  # the FIFO was full while nobody recorded: start over
             if mark:
                 self.burst_times.append(time.monotonic())
-            os.write(self.fd, chunk)
+            try:
+                os.write(self.fd, chunk)
+            except BlockingIOError:
+                pass  # nobody records any more (a recorder ended): the chunk is dropped, the probe ends
             next_at += CHUNK_FRAMES / RATE
         os.close(self.fd)
 

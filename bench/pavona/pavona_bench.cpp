@@ -3,10 +3,14 @@
 //
 //   build/bench/bench_pavona
 // EncodeMinute reports speed_vs_lame = lame's time / ours (>= 1: we are as
-// fast); RoundTrip is one Encode call that converts nothing.
+// fast) in wall time, and cpu_vs_lame, the same in CPU time (ours: this
+// process, whose only busy thread is the library's worker; lame: the reaped
+// child), which a busy shared machine disturbs far less. RoundTrip is one
+// Encode call that converts nothing.
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <sys/resource.h>
 
 #include <QByteArray>
 #include <QDir>
@@ -23,7 +27,7 @@
 namespace {
 
 constexpr int kSeconds = 60;
-constexpr int kBlock = 17640;  // one 100 ms capture block
+constexpr int kBlock = 3528;  // one 20 ms capture block, as on air
 
 struct Library {
   void* handle = nullptr;
@@ -89,6 +93,13 @@ const QByteArray& Minute() {
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// User + system CPU seconds of this process or of its reaped children.
+double CpuSeconds(int who) {
+  rusage u{};
+  getrusage(who, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 void EncodeMinute(benchmark::State& state) {
   Library lib;
   const QString lame = QStandardPaths::findExecutable("lame");
@@ -104,9 +115,10 @@ void EncodeMinute(benchmark::State& state) {
     return;
   }
   const QByteArray& pcm = Minute();
-  double ours = 0, theirs = 0;
+  double ours = 0, theirs = 0, oursCpu = 0, theirsCpu = 0;
   int64_t bytes = 0;
   for (auto _ : state) {
+    const double c0 = CpuSeconds(RUSAGE_SELF);
     const auto t0 = std::chrono::steady_clock::now();
     if (!lib.Start()) {
       state.SkipWithError("Initialize failed");
@@ -122,12 +134,15 @@ void EncodeMinute(benchmark::State& state) {
     int32_t n = 0;
     bytes += lib.EncodeFinish(&out, &n);
     const auto t1 = std::chrono::steady_clock::now();
+    oursCpu += CpuSeconds(RUSAGE_SELF) - c0;
+    const double l0 = CpuSeconds(RUSAGE_CHILDREN);
 
     QProcess p;
     p.start(lame, {"--quiet", "-r", "-s", "44.1", "--bitwidth", "16", "--signed", "--little-endian", "-m", "j",
                    "-b", "128", "-t", input, output});
     p.waitForFinished(-1);
     const auto t2 = std::chrono::steady_clock::now();
+    theirsCpu += CpuSeconds(RUSAGE_CHILDREN) - l0;
     ours += Seconds(t1 - t0);
     theirs += Seconds(t2 - t1);
     state.SetIterationTime(Seconds(t1 - t0));
@@ -136,6 +151,7 @@ void EncodeMinute(benchmark::State& state) {
   state.counters["ours_x_realtime"] = kSeconds * iterations / ours;
   state.counters["lame_x_realtime"] = kSeconds * iterations / theirs;
   state.counters["speed_vs_lame"] = theirs / ours;
+  state.counters["cpu_vs_lame"] = oursCpu > 0 ? theirsCpu / oursCpu : 0.0;
   state.counters["mp3_bytes"] = benchmark::Counter(static_cast<double>(bytes) / iterations);
 }
 BENCHMARK(EncodeMinute)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -228,6 +228,7 @@ void TBroadcastCore::CreateEncoder() {
 
   TRecordChain& chain = Audio->Chain();
   chain.UseSyncCounter(SinkState.SyncCounter);
+  chain.UseInternalShowing(SinkState.InternalShowing);
   chain.SetSink(ThreadSyncs);
   // The master signal reaches the encoder only while connected.
   connect(OnAir, &TOnAirControl::BroadcastStarted, this,

@@ -109,6 +109,9 @@ bool TEncoderEngine::Start() {
       FOnEnded(text);
     };
     // Silence on air with no error would be worse than not going on air.
+    // lame encodes nothing before a whole frame (1,152 stereo frames) has come.
+    const bool wholeFrames = CurrentEncode == TCurrentMode::cmLame && Settings.Lame.DestSamplingRate == 44100;
+    FPipe->SetInputUnit(wholeFrames ? 1152 * 4 : 0);
     if (!FPipe->Start(path.toStdString(), args, onOutput, onExit))
       throw EAppError(QStringLiteral("エンコーダを起動できません: %1").arg(QString::fromStdString(FPipe->ErrorText())));
     FRouter->SetEncoderInput(FPipe.get());

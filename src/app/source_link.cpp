@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "audio/engine/thread_priority.h"
 
 namespace {
 
@@ -124,6 +127,9 @@ bool TSourceLink::Connect(QString* error) {
     ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
     const int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
+    // Each encoded frame goes out as it comes: without this, a frame waits
+    // for the server's (delayed) acknowledgement of the one before.
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
       FSocket = fd;
       break;
@@ -247,6 +253,7 @@ bool TSourceLink::DrainIncoming(QString* error) {
 }
 
 void TSourceLink::Run() {
+  RaiseCurrentThreadPriority();  // live audio: like the capture and the encoder, where allowed
   QString error;
   if (!Connect(&error) || !SendAll(FTarget.handshake, &error)) {
     if (FCloseRequested.load()) FState = TState::Closed;

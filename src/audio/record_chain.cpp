@@ -29,16 +29,29 @@ void TRecordChain::SetOnAirSinks(std::shared_ptr<TPcmSink> encoder, std::shared_
   FOnAir.store(std::make_shared<const TOnAir>(TOnAir{std::move(encoder), std::move(wave)}));
 }
 
-void TRecordChain::Post(uint32_t message, const std::vector<int16_t>& buffer, size_t length) {
-  if (TSinkPort* sink = FSink.load())
-    sink->Post(message, QByteArray(reinterpret_cast<const char*>(buffer.data()), static_cast<qsizetype>(length)));
+void TRecordChain::SetMeterBatchBytes(size_t bytes) {
+  for (auto* b : {&FLiveBatch, &FCallBatch, &FVMixBatch, &FMasterBatch, &FWizardBatch}) b->SetBytes(bytes);
+}
+
+void TRecordChain::Batch(TSinkPort* sink, TMeterBatch& batch, bool wanted, uint32_t message,
+                         const std::vector<int16_t>& buffer, size_t length, bool& posted) {
+  if (!sink || !wanted) {
+    batch.Clear();
+    return;
+  }
+  QByteArray full;
+  if (!batch.Add(buffer.data(), length, full)) return;
+  // Counted before the first post of the block: the countdown posted after the
+  // last one tells shutdown that every message of this block was handled.
+  if (!posted) FSyncCounter->fetch_add(1);
+  posted = true;
+  sink->Post(message, std::move(full));
 }
 
 bool TRecordChain::RecordProc(const int16_t* buffer, size_t length) {
   if (FStreamEndSign.load()) return true;
   try {
     if (!FThreadPriorityFlag.load()) FThreadPriorityFlag.store(RaiseCurrentThreadPriority());
-    FSyncCounter->fetch_add(1);
 
     const TChainSettings s = FControls.Snapshot();
     const TChainGains g = TChainGains::From(s);
@@ -84,9 +97,13 @@ bool TRecordChain::RecordProc(const int16_t* buffer, size_t length) {
       FAboutMax.store(std::max(peakL, peakR));
     }
 
-    Post(SinkMessage::LiveMeter, FLive, length);
-    Post(SinkMessage::SkypeMeter, FCall, length);
-    Post(SinkMessage::VMixMeter, FVMix, length);
+    TSinkPort* const sink = FSink.load();
+    bool posted = false;
+    const bool views = FMeterViews.load();
+    const bool internalMeters = views && (!FInternalShowing || FInternalShowing->load());
+    Batch(sink, FLiveBatch, internalMeters, SinkMessage::LiveMeter, FLive, length, posted);
+    Batch(sink, FCallBatch, internalMeters, SinkMessage::SkypeMeter, FCall, length, posted);
+    Batch(sink, FVMixBatch, internalMeters, SinkMessage::VMixMeter, FVMix, length, posted);
 
     if (!g.MasterMuted) {
       for (size_t i = 0; i < samples; ++i) {
@@ -102,13 +119,10 @@ bool TRecordChain::RecordProc(const int16_t* buffer, size_t length) {
       if (onAir->wave) onAir->wave->WritePcm(FMaster.data(), length);
     }
 
-    Post(SinkMessage::MeterCopy, FMaster, length);
-    if (TSinkPort* sink = FSink.load()) sink->Post(SinkMessage::SyncCountdown, QByteArray());
-
-    if (s.WizardExists) {
-      const auto& chosen = s.RadioLisaPlayer ? FInternal : s.RadioLisaLive ? FLive : FMaster;
-      Post(SinkMessage::RecordingData, chosen, length);
-    }
+    Batch(sink, FMasterBatch, views, SinkMessage::MeterCopy, FMaster, length, posted);
+    const auto& chosen = s.RadioLisaPlayer ? FInternal : s.RadioLisaLive ? FLive : FMaster;
+    Batch(sink, FWizardBatch, s.WizardExists, SinkMessage::RecordingData, chosen, length, posted);
+    if (posted) sink->Post(SinkMessage::SyncCountdown, QByteArray());
   } catch (...) {
     // Nothing may escape into the capture thread; the block is lost, not the chain.
   }

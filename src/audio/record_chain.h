@@ -2,8 +2,9 @@
 // The processing chain run once for every captured block: mixes the live input
 // with the internal player, call audio and virtual mix, applies the volumes,
 // mutes, subsonic filter, limiter and gate, and produces the master signal.
-// Copies go to the main-thread sink for the meters; while on air the master
-// signal goes to the encoder and the WAVE file.
+// Copies go to the main-thread sink for the meters, gathered into batches of
+// about 100 ms and only for views that exist; while on air the master signal
+// goes to the encoder and the WAVE file at once, block by block.
 //
 // RecordProc runs on the capture thread only. It reads controls from
 // TChainControls (atomics), never from widgets, and never waits on the main
@@ -17,6 +18,7 @@
 
 #include "audio/chain_controls.h"
 #include "audio/iir_cascader.h"
+#include "audio/meter_batch.h"
 
 class TMixer;
 class TPcmSink;
@@ -37,8 +39,20 @@ class TRecordChain {
   // Capture thread. Always returns true: recording goes on.
   bool RecordProc(const int16_t* buffer, size_t length);
 
+  // The copies for the views go out in batches of this size (100 ms).
+  static constexpr size_t kMeterBatchBytes = 17640;
+
   // The sink for meter copies; null = none (nothing posted).
   void SetSink(TSinkPort* sink) { FSink.store(sink); }
+  // Whether any view shows meters or the scope (false in a run without a
+  // window): without them the master and source copies are not made at all.
+  void SetMeterViews(bool on) { FMeterViews.store(on); }
+  // The Internal page's visibility: its three source meters get copies only
+  // while it shows. Unset = always. Set before the first block.
+  void UseInternalShowing(const std::atomic<bool>& showing) { FInternalShowing = &showing; }
+  // The batch size for the views' copies (1 = every block on its own). Set
+  // before the first block.
+  void SetMeterBatchBytes(size_t bytes);
   // While connected: the encoder input and, optionally, the WAVE file.
   void SetOnAirSinks(std::shared_ptr<TPcmSink> encoder, std::shared_ptr<TPcmSink> wave);
   void ClearOnAirSinks() { SetOnAirSinks(nullptr, nullptr); }
@@ -60,7 +74,9 @@ class TRecordChain {
   struct TOnAir {
     std::shared_ptr<TPcmSink> encoder, wave;
   };
-  void Post(uint32_t message, const std::vector<int16_t>& buffer, size_t length);
+  // Capture thread: adds the block to `batch` and posts a full batch.
+  void Batch(TSinkPort* sink, TMeterBatch& batch, bool wanted, uint32_t message, const std::vector<int16_t>& buffer,
+             size_t length, bool& posted);
 
   const TChainControls& FControls;
   TIIRCascader& FSubsonic;
@@ -73,6 +89,11 @@ class TRecordChain {
   std::atomic<int32_t> FOwnSyncCounter{0};
   std::atomic<int32_t>* FSyncCounter = &FOwnSyncCounter;
   std::atomic<double> FAboutMax{0.0};
+  std::atomic<bool> FMeterViews{true};
+  const std::atomic<bool>* FInternalShowing = nullptr;
+  // Capture thread only: the views' copies on their way to the sink.
+  TMeterBatch FLiveBatch{kMeterBatchBytes}, FCallBatch{kMeterBatchBytes}, FVMixBatch{kMeterBatchBytes},
+      FMasterBatch{kMeterBatchBytes}, FWizardBatch{kMeterBatchBytes};
   // Work buffers, reused from block to block (capture thread only).
   std::vector<int16_t> FLive, FInternal, FCall, FVMix, FMonitor, FMaster;
 };

@@ -22,6 +22,18 @@ int32_t TMainThread::Request(uint32_t message, uintptr_t arg1, uintptr_t arg2) {
   return FResultValue;
 }
 
+int32_t TMainThread::Direct(uint32_t message, uintptr_t arg1, uintptr_t arg2) {
+  std::lock_guard<std::mutex> lock(FLock);  // orders our work with the worker's
+  if (FEnded) return 0;
+  bool quit = false;
+  try {
+    return Handle(message, arg1, arg2, quit);
+  } catch (...) {
+    FConversion.Close();  // a conversion that failed half-way is dropped
+    return 0;
+  }
+}
+
 void TMainThread::Join() {
   if (FThread.joinable()) FThread.join();
 }

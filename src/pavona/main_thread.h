@@ -1,7 +1,9 @@
 #pragma once
-// The library's worker thread. Every exported call that touches the
-// conversion posts one request here and waits for its acknowledgement, so
-// the conversion state is only ever touched by this thread.
+// The library's worker thread. Opening and closing the conversion are posted
+// here as requests, each waited for until acknowledged. Encoding runs on the
+// caller's thread instead (Direct): a hand-off per 20 ms block would cost two
+// thread switches each time. The exported calls are serialised, so the
+// conversion is touched by one thread at a time, in order.
 
 #include <condition_variable>
 #include <cstdint>
@@ -31,15 +33,20 @@ class TMainThread {
   // result. Once the worker has ended (quit, failed initialise), returns 0
   // at once.
   int32_t Request(uint32_t message, uintptr_t arg1 = 0, uintptr_t arg2 = 0);
+  // Handles a request on the calling thread, with Request's result and
+  // failure handling (a failed request drops the conversion). For encode and
+  // finish only; 0 once the worker has ended.
+  int32_t Direct(uint32_t message, uintptr_t arg1 = 0, uintptr_t arg2 = 0);
   // Waits until the thread has actually ended.
   void Join();
 
-  // Read only between requests (after Request returned).
+  // Read only between requests (after Request or Direct returned).
   TAcmConversion& Conversion() { return FConversion; }
 
  private:
   void Run();
-  // Runs on the worker. Sets `quit` when the thread should end afterwards.
+  // Runs on the worker (or the caller, for Direct). Sets `quit` when the
+  // thread should end afterwards.
   int32_t Handle(uint32_t message, uintptr_t arg1, uintptr_t arg2, bool& quit);
 
   std::mutex FLock;

@@ -92,8 +92,8 @@ PAVONA_EXPORT void Encode(const void* Data, int32_t Bytes, void** OutData, int32
     if (!s.worker) return;
     s.finalOutput = {};
     const int32_t count = Bytes > 0 ? Bytes : 0;
-    const int32_t produced = s.worker->Request(TMainThread::kEncode, reinterpret_cast<uintptr_t>(Data),
-                                               static_cast<uintptr_t>(count));
+    const int32_t produced = s.worker->Direct(TMainThread::kEncode, reinterpret_cast<uintptr_t>(Data),
+                                              static_cast<uintptr_t>(count));
     const std::vector<uint8_t>& out = s.worker->Conversion().Output();
     if (OutData) *OutData = produced > 0 ? const_cast<uint8_t*>(out.data()) : nullptr;
     if (OutBytes) *OutBytes = produced > 0 ? produced : 0;
@@ -111,7 +111,7 @@ PAVONA_EXPORT int32_t EncodeFinish(void** OutData, int32_t* OutBytes) {
     if (OutBytes) *OutBytes = 0;
     s.finalOutput = {};
     if (!s.worker) return 0;
-    s.worker->Request(TMainThread::kFinish);
+    s.worker->Direct(TMainThread::kFinish);
     s.finalOutput = s.worker->Conversion().TakeOutput();
     s.worker->Request(TMainThread::kClose);
     const auto count = static_cast<int32_t>(s.finalOutput.size());

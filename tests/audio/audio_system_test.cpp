@@ -45,7 +45,7 @@ class MasterTap : public TSinkPort {
     std::lock_guard lock(FLock);
     return FCount[message];
   }
-  // Waits for the next master block that satisfies `pred`.
+  // Waits for the next master batch (100 ms) that satisfies `pred`.
   bool WaitFor(const std::function<bool(const int16_t*, size_t)>& pred, std::chrono::seconds timeout) {
     std::unique_lock lock(FLock);
     return FChanged.wait_for(lock, timeout, [&] {
@@ -75,10 +75,27 @@ double FrequencyOf(const int16_t* s, size_t n) {
 
 auto ToneNear(double hz, int peak) {
   return [hz, peak](const int16_t* s, size_t n) {
-    return n == TRecordDevice::BlockBytes / 2 && std::abs(FrequencyOf(s, n) - hz) <= 20 &&
+    return n == TRecordChain::kMeterBatchBytes / 2 && std::abs(FrequencyOf(s, n) - hz) <= 20 &&
            std::abs(PeakOf(s, n) - peak) <= peak / 50;
   };
 }
+
+// The newest 100 ms of a device's blocks, whatever their size: a frequency
+// counted over a 20 ms block is too coarse.
+class Recent {
+ public:
+  // Capture thread. True once 100 ms are held; then Data() holds the newest.
+  bool Add(const int16_t* s, size_t samples) {
+    FSamples.insert(FSamples.end(), s, s + samples);
+    if (FSamples.size() > kSamples) FSamples.erase(FSamples.begin(), FSamples.end() - kSamples);
+    return FSamples.size() == kSamples;
+  }
+  const int16_t* Data() const { return FSamples.data(); }
+  static constexpr size_t kSamples = 8820;
+
+ private:
+  std::vector<int16_t> FSamples;
+};
 
 int IndexOf(const QStringList& names, const QString& part) {
   for (int i = 0; i < names.size(); ++i)
@@ -179,8 +196,11 @@ TEST(AudioSystem, OutputStreamPlaysOnTheDefaultDevice) {
   std::mutex lock;
   std::condition_variable heard;
   bool tone = false;
+  Recent recent;
   TRecordDevice monitor("loop.monitor", [&](const int16_t* s, size_t bytes) {
-    if (std::abs(FrequencyOf(s, bytes / 2) - 2000) < 30 && PeakOf(s, bytes / 2) > 9000) {
+    if (!recent.Add(s, bytes / 2)) return;
+    if (std::abs(FrequencyOf(recent.Data(), Recent::kSamples) - 2000) < 30 &&
+        PeakOf(recent.Data(), Recent::kSamples) > 9000) {
       std::lock_guard l(lock);
       tone = true;
       heard.notify_all();
@@ -236,8 +256,11 @@ TEST(AudioSystem, FilePlayerPlaysAFileOnTheOutputDevice) {
   std::mutex lock;
   std::condition_variable heard;
   int toneBlocks = 0;
+  Recent recent;
   TRecordDevice monitor("loop.monitor", [&](const int16_t* s, size_t bytes) {
-    if (std::abs(FrequencyOf(s, bytes / 2) - 2000) < 30 && PeakOf(s, bytes / 2) > 2000) {
+    if (!recent.Add(s, bytes / 2)) return;
+    if (std::abs(FrequencyOf(recent.Data(), Recent::kSamples) - 2000) < 30 &&
+        PeakOf(recent.Data(), Recent::kSamples) > 2000) {
       std::lock_guard l(lock);
       ++toneBlocks;
       heard.notify_all();

@@ -2,6 +2,7 @@
 // the four sources, rounding, the messages to the sink and the encoder feed.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <vector>
@@ -57,6 +58,7 @@ struct Rig {
     mixCall.AddChannel(call);
     mixVMix.AddChannel(vmix);
     chain.SetSink(&sink);
+    chain.SetMeterBatchBytes(1);  // every block reaches the sink at once
   }
   Block Run(const Block& live) {
     chain.RecordProc(live.data(), live.size() * 2);
@@ -220,12 +222,62 @@ TEST(RecordChain, MessagesPerBlockInOrderAndTheWizardChoice) {
     std::vector<uint32_t> order;
     for (const auto& [m, b] : rig.sink.posted) order.push_back(m);
     std::vector<uint32_t> expected{SinkMessage::LiveMeter, SinkMessage::SkypeMeter, SinkMessage::VMixMeter,
-                                   SinkMessage::MeterCopy, SinkMessage::SyncCountdown};
+                                   SinkMessage::MeterCopy};
     if (c.wizard) expected.push_back(SinkMessage::RecordingData);
+    expected.push_back(SinkMessage::SyncCountdown);
     EXPECT_EQ(order, expected);
-    EXPECT_TRUE(rig.sink.posted[4].second.isEmpty());
+    EXPECT_TRUE(rig.sink.posted.back().second.isEmpty());
     if (c.wizard) EXPECT_EQ(rig.sink.Last(SinkMessage::RecordingData)[0], c.expectFirst);
     EXPECT_EQ(rig.chain.SyncCounter().load(), 1);
+  }
+}
+
+// Short capture blocks: the encoder gets each one at once, the views get
+// 100 ms batches, and only the views that exist get anything.
+TEST(RecordChain, ViewCopiesComeInBatchesForTheViewsThatExist) {
+  constexpr size_t kBlockSamples = 882 * 2;  // 20 ms
+  struct Case {
+    const char* name;
+    bool views, internalShowing, wizard;
+    std::vector<uint32_t> expected;  // messages after five blocks
+  } cases[] = {
+      {"window with the Internal page", true, true, false,
+       {SinkMessage::LiveMeter, SinkMessage::SkypeMeter, SinkMessage::VMixMeter, SinkMessage::MeterCopy,
+        SinkMessage::SyncCountdown}},
+      {"window, Internal page hidden", true, false, false, {SinkMessage::MeterCopy, SinkMessage::SyncCountdown}},
+      {"no window", false, true, false, {}},
+      {"no window, wizard open", false, false, true, {SinkMessage::RecordingData, SinkMessage::SyncCountdown}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.chain.SetMeterBatchBytes(TRecordChain::kMeterBatchBytes);
+    std::atomic<bool> internalShowing{c.internalShowing};
+    rig.chain.UseInternalShowing(internalShowing);
+    rig.chain.SetMeterViews(c.views);
+    TChainSettings s;
+    s.WizardExists = c.wizard;
+    rig.controls.Assign(s);
+    auto encoder = std::make_shared<RecordingPcm>();
+    rig.chain.SetOnAirSinks(encoder, nullptr);
+    Block all;
+    for (int i = 0; i < 5; ++i) {
+      const Block live = Ramp(kBlockSamples, -20000 + i * 3000, 3);
+      rig.chain.RecordProc(live.data(), live.size() * 2);
+      all.insert(all.end(), live.begin(), live.end());
+      EXPECT_EQ(encoder->written, all) << "block " << i;  // no waiting for a batch
+      if (i < 4) EXPECT_TRUE(rig.sink.posted.empty()) << "block " << i;
+    }
+    std::vector<uint32_t> order;
+    for (const auto& [m, b] : rig.sink.posted) {
+      order.push_back(m);
+      if (m == SinkMessage::MeterCopy || m == SinkMessage::RecordingData)
+        EXPECT_EQ(Block(reinterpret_cast<const int16_t*>(b.constData()),
+                        reinterpret_cast<const int16_t*>(b.constData()) + b.size() / 2),
+                  all);
+    }
+    EXPECT_EQ(order, c.expected);
+    EXPECT_EQ(rig.chain.SyncCounter().load(), c.expected.empty() ? 0 : 1);
   }
 }
 

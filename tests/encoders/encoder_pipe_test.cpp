@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -216,6 +217,46 @@ TEST(EncoderPipe, EncoderKilledMidStreamIsReportedAndWritesGoNowhere) {
   EXPECT_FALSE(out.exit.Requested);
   EXPECT_GT(pipe.DroppedBytes(), 0u);
   EXPECT_TRUE(Reaped(pid));
+}
+
+// Blocks go straight into the pipe while nothing is queued and through the
+// writer thread once the pipe is full; the child must see every byte once, in
+// order, whichever way each block went.
+// With an input unit, blocks go over in whole units and the part of a unit
+// left at the end still reaches the child when it stops.
+TEST(EncoderPipe, DirectAndQueuedWritesKeepTheOrder) {
+  const std::string cat = testenv::FindProgram("cat").toStdString();
+  ASSERT_FALSE(cat.empty());
+  for (const size_t unit : {size_t{0}, size_t{4608}}) {
+    SCOPED_TRACE(unit);
+    Collector out;
+    TEncoderPipe pipe;
+    pipe.SetInputUnit(unit);
+    ASSERT_TRUE(pipe.Start(cat, {}, out.Output(), out.Exit()));
+    std::vector<uint8_t> sent;
+    uint32_t counter = 0;
+    for (int burst = 0; burst < 6; ++burst) {
+      // 40 blocks of 20 ms at once: far more than the pipe holds.
+      for (int b = 0; b < 40; ++b) {
+        std::vector<uint8_t> block(3528);
+        for (size_t i = 0; i + 4 <= block.size(); i += 4, ++counter) std::memcpy(&block[i], &counter, 4);
+        pipe.WritePcm(block.data(), block.size());
+        sent.insert(sent.end(), block.begin(), block.end());
+      }
+      // Time to drain, so that the next burst starts on the direct path again.
+      const size_t whole = unit ? sent.size() / unit * unit : sent.size();
+      for (int i = 0; i < 200 && out.Size() < whole; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (unit) EXPECT_EQ(out.Size() % unit, 0u) << "burst " << burst;
+    }
+    ASSERT_NE(sent.size() % 4608, 0u);  // a part of a unit is left for Stop
+    pipe.Stop();
+    EXPECT_EQ(pipe.DroppedBytes(), 0u);
+    EXPECT_EQ(pipe.WrittenBytes(), sent.size());
+    std::lock_guard g(out.lock);
+    ASSERT_EQ(static_cast<size_t>(out.bytes.size()), sent.size());
+    EXPECT_EQ(std::memcmp(out.bytes.constData(), sent.data(), sent.size()), 0);
+  }
 }
 
 TEST(EncoderPipe, StalledEncoderIsEndedByStopWithinItsTimeout) {

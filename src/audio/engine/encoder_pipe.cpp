@@ -4,12 +4,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "audio/engine/thread_priority.h"
 #include "platform/ignore_sigpipe.h"
 
 extern char** environ;
@@ -112,6 +114,7 @@ bool TEncoderPipe::Start(const std::string& program, const std::vector<std::stri
     return false;
   }
   FPid = pid;
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(pid), -10);  // refused without the right: normal priority
   FIn = std::move(in[1]);
   FOut = std::move(out[0]);
   FErr = std::move(err[0]);
@@ -120,8 +123,23 @@ bool TEncoderPipe::Start(const std::string& program, const std::vector<std::stri
     FStarted = true;
   }
   FRunning = true;
+  // Non-blocking input: the capture thread's direct writes must never wait;
+  // the writer thread waits for room with poll instead.
+  ::fcntl(FIn.Get(), F_SETFL, ::fcntl(FIn.Get(), F_GETFL) | O_NONBLOCK);
+  FBacklog = 0;
+  {
+    std::lock_guard direct(FDirectLock);
+    FUnitBuffer.clear();
+    FDirectOpen = true;
+  }
   FWriter.Start([this](TByteBlock& block) { return WriteBlock(block); },
-                [this] { FIn.Reset(); });  // end of input: the encoder flushes and exits
+                [this] {
+                  {
+                    std::lock_guard direct(FDirectLock);
+                    FDirectOpen = false;
+                  }
+                  FIn.Reset();  // end of input: the encoder flushes and exits
+                });
   FReader = std::thread(&TEncoderPipe::ReaderLoop, this);
   return true;
 }
@@ -133,7 +151,45 @@ void TEncoderPipe::WritePcm(const void* data, size_t bytes) {
     return;
   }
   const auto* p = static_cast<const uint8_t*>(data);
-  FWriter.Push(TByteBlock(p, p + bytes));  // a refused block is counted by the queue
+  std::lock_guard direct(FDirectLock);
+  if (FInputUnit <= 1) {
+    WriteLocked(p, bytes);
+    return;
+  }
+  // The encoder waits for a whole unit anyway: handing over whole units only
+  // costs no time and wakes it once per unit instead of once per block.
+  FUnitBuffer.insert(FUnitBuffer.end(), p, p + bytes);
+  const size_t ready = FUnitBuffer.size() / FInputUnit * FInputUnit;
+  if (ready == 0) return;
+  WriteLocked(FUnitBuffer.data(), ready);
+  FUnitBuffer.erase(FUnitBuffer.begin(), FUnitBuffer.begin() + static_cast<std::ptrdiff_t>(ready));
+}
+
+void TEncoderPipe::WriteLocked(const uint8_t* p, size_t bytes) {
+  size_t done = 0;
+  if (FDirectOpen && FBacklog.load() == 0) {
+    while (done < bytes) {
+      const ssize_t n = ::write(FIn.Get(), p + done, bytes - done);
+      if (n > 0) {
+        done += static_cast<size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        // The encoder closed its input or ended: the reader reports how.
+        FWritten += done;
+        FInputBroken = true;
+        FDropped += bytes - done;
+        return;
+      }
+      break;  // the pipe is full: the rest waits for the writer thread
+    }
+    FWritten += done;
+    if (done == bytes) return;
+  }
+  const size_t rest = bytes - done;
+  FBacklog += rest;
+  if (!FWriter.Push(TByteBlock(p + done, p + bytes))) FBacklog -= rest;  // refused: counted by the queue
 }
 
 // Writer thread. False when the encoder no longer reads (it ended or closed
@@ -143,9 +199,16 @@ bool TEncoderPipe::WriteBlock(const TByteBlock& block) {
   while (done < block.size()) {
     const ssize_t n = ::write(FIn.Get(), block.data() + done, block.size() - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Full: wait for room. A child that ended makes the next write fail.
+      pollfd fd{FIn.Get(), POLLOUT, 0};
+      ::poll(&fd, 1, 200);
+      continue;
+    }
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
+  FBacklog -= block.size();
   FWritten += done;
   if (done == block.size()) return true;
   FInputBroken = true;
@@ -154,6 +217,9 @@ bool TEncoderPipe::WriteBlock(const TByteBlock& block) {
 }
 
 void TEncoderPipe::ReaderLoop() {
+  // Encoded frames are on their way to the listeners: this thread and the
+  // encoder run above normal priority, like the capture (where allowed).
+  RaiseCurrentThreadPriority();
   std::string errTail;
   std::vector<uint8_t> buf(64 * 1024);
   bool outOpen = true, errOpen = true;
@@ -242,6 +308,13 @@ void TEncoderPipe::SignalChild(int sig) {
 void TEncoderPipe::Stop(std::chrono::milliseconds timeout) {
   if (!FStarted) return;
   FStopRequested = true;
+  {
+    std::lock_guard direct(FDirectLock);
+    // The last part of a unit goes too: the encoder finishes the stream with it.
+    if (!FUnitBuffer.empty() && !FInputBroken.load()) WriteLocked(FUnitBuffer.data(), FUnitBuffer.size());
+    FUnitBuffer.clear();
+    FDirectOpen = false;  // from now on only the queue: it ends the input in order
+  }
   // 1. The queued input goes out, then the input closes.
   FWriter.RequestStop(true);
   if (!FWriter.WaitEnded(timeout)) SignalChild(SIGKILL);  // it stopped reading: its write fails now

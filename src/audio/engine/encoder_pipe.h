@@ -3,7 +3,10 @@
 // input, its standard output comes back through a callback.
 //
 // Threads: WritePcm may be called from any thread (the capture thread) and
-// only queues a copy; a writer thread feeds the child; a reader thread reads
+// never waits: while nothing is queued it writes straight into the child's
+// input (non-blocking, so a block reaches the encoder without a thread hop),
+// and what the pipe does not take is queued for a writer thread, which feeds
+// the child in order; a reader thread reads
 // stdout and stderr, calls the output callback and reaps the child. Start,
 // Stop and the destructor belong to one controlling thread (the main thread).
 //
@@ -52,8 +55,12 @@ class TEncoderPipe : public TPcmSink {
   bool Start(const std::string& program, const std::vector<std::string>& args, OutputCallback onOutput,
              ExitCallback onExit = {});
 
-  // Any thread. Queues a copy of the block; never waits on the child.
+  // Any thread. Hands the block on (or queues a copy); never waits on the child.
   void WritePcm(const void* data, size_t bytes) override;
+  // The input size the program reads before it can encode anything (lame:
+  // one frame of 1,152 stereo frames, 4,608 bytes); 0 = none. Blocks are then
+  // handed over in whole units, the rest at Stop. Set before Start.
+  void SetInputUnit(size_t bytes) { FInputUnit = bytes; }
 
   // Writes what is still queued, closes the child's input, delivers the rest of
   // its output and reaps it. A child that does not finish within `timeout`
@@ -72,6 +79,7 @@ class TEncoderPipe : public TPcmSink {
 
  private:
   bool WriteBlock(const TByteBlock& block);  // writer thread
+  void WriteLocked(const uint8_t* data, size_t bytes);  // FDirectLock held
   void ReaderLoop();
   void Reap();
   void SignalChild(int sig);
@@ -98,6 +106,14 @@ class TEncoderPipe : public TPcmSink {
   std::atomic<uint64_t> FDropped{0};  // beyond what the writer queue refused or dropped
   std::atomic<uint64_t> FWritten{0};
   std::atomic<uint64_t> FOutput{0};
+
+  // Orders direct writes against the writer thread: a direct write happens
+  // only while FBacklog (bytes handed to the writer and not yet written) is 0.
+  std::mutex FDirectLock;
+  bool FDirectOpen = false;  // guarded by FDirectLock: the input may be written directly
+  std::atomic<size_t> FBacklog{0};
+  size_t FInputUnit = 0;
+  std::vector<uint8_t> FUnitBuffer;  // guarded by FDirectLock: less than one unit
 
   // Feeds the child's input; closes it when the writer ends. Last: its thread
   // uses the members above.

@@ -4,9 +4,12 @@
 #include <pulse/error.h>
 #include <pulse/thread-mainloop.h>
 
-TPulseContext::TPulseContext(TPulseMainloop& loop, const char* clientName) : FLoop(loop) {
+TPulseContext::TPulseContext(TPulseMainloop& loop, const char* clientName, bool sharedMemory) : FLoop(loop) {
   TPulseMainloop::Lock lock(FLoop);
-  FContext = pa_context_new(FLoop.Api(), clientName);
+  pa_proplist* props = pa_proplist_new();
+  if (!sharedMemory) pa_proplist_sets(props, PA_PROP_CONTEXT_FORCE_DISABLE_SHM, "yes");
+  FContext = pa_context_new_with_proplist(FLoop.Api(), clientName, props);
+  pa_proplist_free(props);
   if (FContext) pa_context_set_state_callback(FContext, &TPulseContext::StateChanged, this);
 }
 

@@ -12,7 +12,10 @@ struct pa_context;
 
 class TPulseContext {
  public:
-  TPulseContext(TPulseMainloop& loop, const char* clientName);
+  // `sharedMemory` false: the server sends audio inline on the socket instead
+  // of in shared-memory blocks. For a small steady stream this is cheaper:
+  // every imported block otherwise maps and unmaps the server's pool.
+  TPulseContext(TPulseMainloop& loop, const char* clientName, bool sharedMemory = true);
   ~TPulseContext();
   TPulseContext(const TPulseContext&) = delete;
   TPulseContext& operator=(const TPulseContext&) = delete;

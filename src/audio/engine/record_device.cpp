@@ -1,20 +1,31 @@
 #include "audio/engine/record_device.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 #include "audio/engine/pulse_stream.h"
+#include "audio/engine/thread_priority.h"
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+
+namespace {
+constexpr size_t kFrameBytes = 4;
+}  // namespace
 
 // One open connection to the device: loop, context, stream, torn down in
 // reverse order of construction.
 struct TRecordDevice::TSession {
   TPulseMainloop loop;
-  TPulseContext context{loop, "Tavirel"};
+  // Inline transfer: with shared memory each 20 ms block maps and unmaps the
+  // server's pool on the loop thread, which costs far more than the copy.
+  TPulseContext context{loop, "Tavirel", false};
   std::unique_ptr<TPulseStream> stream;
+  // Loop thread only: the samples being handed on, and the priority raise.
+  std::vector<int16_t> work = std::vector<int16_t>(MaxBlockBytes / 2);
+  uint8_t partial[kFrameBytes] = {};  // bytes of a frame split between two pieces
+  size_t partialBytes = 0;
+  bool raised = false;
 };
 
 TRecordDevice::TRecordDevice(std::string device, BlockCallback onBlock, StatusCallback onStatus)
@@ -41,6 +52,44 @@ void TRecordDevice::SetState(State state, const std::string& detail) {
   }
 }
 
+// Loop thread, the loop's lock held. Hands the piece on at once in whole
+// frames; a hole in the stream (data null) is silence.
+void TRecordDevice::Captured(TSession& s, const void* data, size_t bytes) {
+  if (!s.raised) {
+    RaiseCurrentThreadPriority();  // tried once per session
+    s.raised = true;
+  }
+  const auto* p = static_cast<const uint8_t*>(data);
+  auto* out = reinterpret_cast<uint8_t*>(s.work.data());
+  size_t filled = 0;
+  const auto flush = [&] {
+    if (filled == 0) return;
+    Deliver(s.work.data(), filled);
+    filled = 0;
+  };
+  if (s.partialBytes > 0) {
+    std::memcpy(out, s.partial, s.partialBytes);
+    filled = s.partialBytes;
+    s.partialBytes = 0;
+  }
+  while (bytes > 0) {
+    const size_t n = std::min(bytes, MaxBlockBytes - filled);
+    if (p)
+      std::memcpy(out + filled, p, n);
+    else
+      std::memset(out + filled, 0, n);
+    filled += n;
+    bytes -= n;
+    if (p) p += n;
+    if (filled == MaxBlockBytes) flush();
+  }
+  const size_t whole = filled / kFrameBytes * kFrameBytes;
+  s.partialBytes = filled - whole;
+  std::memcpy(s.partial, out + whole, s.partialBytes);
+  filled = whole;
+  flush();
+}
+
 std::unique_ptr<TRecordDevice::TSession> TRecordDevice::TryOpen(std::string* why) {
   try {
     auto s = std::make_unique<TSession>();
@@ -49,25 +98,9 @@ std::unique_ptr<TRecordDevice::TSession> TRecordDevice::TryOpen(std::string* why
       return nullptr;
     }
     s->stream = std::make_unique<TPulseStream>(s->context, "Tavirel capture", 44100, 2);
-    auto onRead = [this](const void* data, size_t bytes) {  // libpulse loop thread
-      bool blockReady = false;
-      {
-        std::lock_guard lock(FLock);
-        if (data) {
-          const auto* p = static_cast<const uint8_t*>(data);
-          FCaptured.insert(FCaptured.end(), p, p + bytes);
-        } else {
-          FCaptured.insert(FCaptured.end(), bytes, 0);  // a hole in the stream: silence
-        }
-        // A stalled consumer must not grow memory without end: keep 2 s.
-        if (FCaptured.size() > 20 * BlockBytes)
-          FCaptured.erase(FCaptured.begin(), FCaptured.end() - 20 * BlockBytes);
-        blockReady = FCaptured.size() >= BlockBytes;
-      }
-      // The server hands data over in small pieces; waking the capture thread
-      // for each one would only send it back to sleep until a block is full.
-      if (blockReady) FWake.notify_one();
-    };
+    TSession* session = s.get();
+    auto onRead = [this, session](const void* data, size_t bytes) { Captured(*session, data, bytes); };
+    // The server delivers each period as it completes: a 20 ms fragment.
     if (!s->stream->ConnectRecord(FDevice, BlockBytes, onRead)) {
       *why = "device " + (FDevice.empty() ? std::string("(default)") : FDevice) + ": " + s->stream->Error();
       return nullptr;
@@ -79,10 +112,10 @@ std::unique_ptr<TRecordDevice::TSession> TRecordDevice::TryOpen(std::string* why
   }
 }
 
-void TRecordDevice::Deliver(int16_t* block) {
+void TRecordDevice::Deliver(int16_t* block, size_t bytes) {
   try {
-    FEffects.Process(block, BlockBytes / 4);
-    FOnBlock(block, BlockBytes);
+    FEffects.Process(block, bytes / kFrameBytes);
+    FOnBlock(block, bytes);
   } catch (...) {
     // The callback's faults stay on this side of the thread boundary.
   }
@@ -90,8 +123,9 @@ void TRecordDevice::Deliver(int16_t* block) {
 }
 
 void TRecordDevice::Run() {
+  RaiseCurrentThreadPriority();  // it delivers the silent blocks
   std::unique_ptr<TSession> session;
-  std::vector<int16_t> block(BlockBytes / 2);
+  std::vector<int16_t> silence(BlockBytes / 2, 0);
   Clock::time_point nextAttempt = Clock::now();
   Clock::time_point nextSilent = Clock::now();
   std::unique_lock lock(FLock);
@@ -100,35 +134,22 @@ void TRecordDevice::Run() {
       lock.unlock();
       std::string why;
       auto opened = TryOpen(&why);
-      lock.lock();
       if (opened) {
         session = std::move(opened);
-        FLost = false;
-        FCaptured.clear();
-        lock.unlock();
         SetState(State::Capturing, FDevice);
-        lock.lock();
       } else {
         nextAttempt = Clock::now() + 2s;
         nextSilent = std::max(nextSilent, Clock::now());
-        lock.unlock();
         SetState(State::Silent, why);
-        lock.lock();
       }
+      lock.lock();
       continue;
     }
     if (session) {
-      FWake.wait_for(lock, 200ms, [&] {
-        return FStop || FCaptured.size() >= BlockBytes || !session->stream->Alive() || !session->context.Alive();
-      });
+      // The loop thread delivers; this thread only watches for the end.
+      FWake.wait_for(lock, 200ms, [&] { return FStop; });
       if (FStop) break;
-      if (FCaptured.size() >= BlockBytes) {
-        std::memcpy(block.data(), FCaptured.data(), BlockBytes);
-        FCaptured.erase(FCaptured.begin(), FCaptured.begin() + BlockBytes);
-        lock.unlock();
-        Deliver(block.data());
-        lock.lock();
-      } else if (!session->stream->Alive() || !session->context.Alive()) {
+      if (!session->stream->Alive() || !session->context.Alive()) {
         lock.unlock();
         session.reset();  // tear down off the loop's thread, without our lock
         SetState(State::Silent, "device lost: " + FDevice);
@@ -138,13 +159,13 @@ void TRecordDevice::Run() {
       }
       continue;
     }
-    // Silent capture: one block of zeros every 100 ms of real time.
+    // Silent capture: one block of zeros every period of real time.
     if (FWake.wait_until(lock, nextSilent, [&] { return FStop; })) break;
-    nextSilent += 100ms;
+    nextSilent += BlockPeriod;
     if (Clock::now() - nextSilent > 1s) nextSilent = Clock::now();  // after a long stall, do not burst
-    std::fill(block.begin(), block.end(), 0);
+    std::fill(silence.begin(), silence.end(), 0);  // effects work in place
     lock.unlock();
-    Deliver(block.data());
+    Deliver(silence.data(), BlockBytes);
     lock.lock();
   }
   lock.unlock();

@@ -1,15 +1,21 @@
 #pragma once
-// A recording device opened at 44,100 Hz, stereo, 16-bit, delivering blocks of
-// 100 ms to a callback on its own capture thread. When the sound server or the
-// device cannot be opened, or goes away while running, the capture thread
-// keeps delivering silent blocks clocked in real time and tries to reopen the
-// device every two seconds, so everything downstream keeps running. Status
-// changes are reported through a callback (capture thread).
+// A recording device opened at 44,100 Hz, stereo, 16-bit. Captured audio goes
+// to a callback as soon as the sound server hands it over, in blocks of whole
+// frames of at most MaxBlockBytes (the server's period is asked to be 20 ms):
+// a sound waits on average half a period before the encoder sees it, so the
+// period is short and nothing waits for a block to fill. When the sound
+// server or the device cannot be opened, or goes away while running, silent
+// 20 ms blocks clocked in real time take over and the device is tried again
+// every two seconds, so everything downstream keeps running. Status changes
+// are reported through a callback.
 //
-// Lock rules: the libpulse loop thread hands captured bytes to the capture
-// thread under FLock, held only for a copy. The callback runs without any lock.
+// Threads: while the device delivers, the callback runs on the libpulse loop
+// thread (raised priority, the loop's lock held; the capture thread). While
+// silent it runs on this object's own thread, which also opens and closes the
+// device. Never both at once, and never after the destructor returned.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -22,14 +28,17 @@
 
 class TRecordDevice {
  public:
-  static constexpr size_t BlockBytes = 17640;  // 100 ms
+  static constexpr size_t BlockBytes = 3528;  // one period: 882 frames, 20 ms
+  static constexpr std::chrono::milliseconds BlockPeriod{20};
+  // A larger piece (after a stall) is cut into blocks of at most this size.
+  static constexpr size_t MaxBlockBytes = 2 * BlockBytes;
   using BlockCallback = std::function<void(const int16_t* data, size_t bytes)>;
   enum class State { Opening, Capturing, Silent };
   using StatusCallback = std::function<void(State state, const std::string& detail)>;
 
   // `device` empty = the server's default recording device. Starts at once.
   TRecordDevice(std::string device, BlockCallback onBlock, StatusCallback onStatus = {});
-  ~TRecordDevice();  // stops the capture thread; no callback runs afterwards
+  ~TRecordDevice();  // stops capture; no callback runs afterwards
   TRecordDevice(const TRecordDevice&) = delete;
   TRecordDevice& operator=(const TRecordDevice&) = delete;
 
@@ -44,7 +53,8 @@ class TRecordDevice {
   void Run();
   std::unique_ptr<TSession> TryOpen(std::string* why);
   void SetState(State state, const std::string& detail);
-  void Deliver(int16_t* block);
+  void Deliver(int16_t* block, size_t bytes);
+  void Captured(TSession& session, const void* data, size_t bytes);  // loop thread
 
   const std::string FDevice;
   BlockCallback FOnBlock;
@@ -55,8 +65,6 @@ class TRecordDevice {
 
   std::mutex FLock;
   std::condition_variable FWake;
-  std::vector<uint8_t> FCaptured;  // guarded by FLock
-  bool FStop = false;              // guarded by FLock
-  bool FLost = false;              // guarded by FLock: the session failed
+  bool FStop = false;  // guarded by FLock
   std::thread FThread;
 };
