@@ -19,6 +19,7 @@
 #include "encode/pcm_sink.h"
 #include "encode/sink_port.h"
 #include "support/pulse_daemon.h"
+#include "support/recent_samples.h"
 #include "support/test_env.h"
 
 #include <sys/socket.h>
@@ -79,23 +80,6 @@ auto ToneNear(double hz, int peak) {
            std::abs(PeakOf(s, n) - peak) <= peak / 50;
   };
 }
-
-// The newest 100 ms of a device's blocks, whatever their size: a frequency
-// counted over a 20 ms block is too coarse.
-class Recent {
- public:
-  // Capture thread. True once 100 ms are held; then Data() holds the newest.
-  bool Add(const int16_t* s, size_t samples) {
-    FSamples.insert(FSamples.end(), s, s + samples);
-    if (FSamples.size() > kSamples) FSamples.erase(FSamples.begin(), FSamples.end() - kSamples);
-    return FSamples.size() == kSamples;
-  }
-  const int16_t* Data() const { return FSamples.data(); }
-  static constexpr size_t kSamples = 8820;
-
- private:
-  std::vector<int16_t> FSamples;
-};
 
 int IndexOf(const QStringList& names, const QString& part) {
   for (int i = 0; i < names.size(); ++i)
@@ -196,11 +180,11 @@ TEST(AudioSystem, OutputStreamPlaysOnTheDefaultDevice) {
   std::mutex lock;
   std::condition_variable heard;
   bool tone = false;
-  Recent recent;
+  TRecentSamples recent;
   TRecordDevice monitor("loop.monitor", [&](const int16_t* s, size_t bytes) {
     if (!recent.Add(s, bytes / 2)) return;
-    if (std::abs(FrequencyOf(recent.Data(), Recent::kSamples) - 2000) < 30 &&
-        PeakOf(recent.Data(), Recent::kSamples) > 9000) {
+    if (std::abs(FrequencyOf(recent.Data(), TRecentSamples::kSamples) - 2000) < 30 &&
+        PeakOf(recent.Data(), TRecentSamples::kSamples) > 9000) {
       std::lock_guard l(lock);
       tone = true;
       heard.notify_all();
@@ -256,11 +240,11 @@ TEST(AudioSystem, FilePlayerPlaysAFileOnTheOutputDevice) {
   std::mutex lock;
   std::condition_variable heard;
   int toneBlocks = 0;
-  Recent recent;
+  TRecentSamples recent;
   TRecordDevice monitor("loop.monitor", [&](const int16_t* s, size_t bytes) {
     if (!recent.Add(s, bytes / 2)) return;
-    if (std::abs(FrequencyOf(recent.Data(), Recent::kSamples) - 2000) < 30 &&
-        PeakOf(recent.Data(), Recent::kSamples) > 2000) {
+    if (std::abs(FrequencyOf(recent.Data(), TRecentSamples::kSamples) - 2000) < 30 &&
+        PeakOf(recent.Data(), TRecentSamples::kSamples) > 2000) {
       std::lock_guard l(lock);
       ++toneBlocks;
       heard.notify_all();

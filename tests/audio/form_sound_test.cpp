@@ -24,6 +24,7 @@
 #include "audio/ui/hot_key_edit.h"
 #include "platform/mem_ini_file.h"
 #include "support/pulse_daemon.h"
+#include "support/recent_samples.h"
 #include "support/widget_app.h"
 #include "tone_files.h"
 
@@ -180,11 +181,13 @@ TEST_F(FormSoundTest, PadsPlayOnTheOutputDeviceAndSharedHotKeysStartBoth) {
   std::mutex lock;
   std::condition_variable heard;
   int peak1k = 0, blocks1k = 0;
+  TRecentSamples recent;
   TRecordDevice monitor("loop.monitor", [&](const int16_t* s, size_t bytes) {
-    if (std::abs(FrequencyOf(s, bytes / 2) - 1000) < 20) {
+    if (!recent.Add(s, bytes / 2)) return;
+    if (std::abs(FrequencyOf(recent.Data(), TRecentSamples::kSamples) - 1000) < 20) {
       std::lock_guard l(lock);
       ++blocks1k;
-      peak1k = std::max(peak1k, PeakOf(s, bytes / 2));
+      peak1k = std::max(peak1k, PeakOf(recent.Data(), TRecentSamples::kSamples));
       heard.notify_all();
     }
   });

@@ -64,9 +64,13 @@ TEST(DialogACMMP3, ShowsItsTextsWithBothCodecButtonsDisabled) {
   EXPECT_EQ(dialog.windowTitle(), "ACMコーデックの変更");
   EXPECT_EQ(dialog.Button1->text(), "Fraunhofer IIS MPEG Audio Layer-3 ACM codec professional に変更");
   EXPECT_EQ(dialog.Button2->text(), "Fraunhofer IIS MPEG Audio Layer-3 ACM codec advance に変更");
-  EXPECT_EQ(dialog.LabelNote->text(), "* レジストリに変更を加えます。注意して操作を行ってください。");
-  EXPECT_FALSE(dialog.Button1->isEnabled());
-  EXPECT_FALSE(dialog.Button2->isEnabled());
+  // No Windows registry here: the note and both buttons' tooltips say why nothing can be switched.
+  EXPECT_EQ(dialog.LabelNote->text(), TDialogACMMP3::UnavailableReason());
+  EXPECT_FALSE(dialog.LabelNote->text().contains("レジストリ"));
+  for (QPushButton* b : {dialog.Button1, dialog.Button2}) {
+    EXPECT_FALSE(b->isEnabled());
+    EXPECT_EQ(b->toolTip(), TDialogACMMP3::UnavailableReason());
+  }
   dialog.ButtonOK->click();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
