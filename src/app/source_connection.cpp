@@ -28,7 +28,8 @@ void TSourceConnection::Open(const TTarget& target) {
         self, [self, generation, whileOpening, text] { self->OnLinkFailed(generation, whileOpening, text); },
         Qt::QueuedConnection);
   };
-  TSourceTarget t{target.host, target.port, target.ipv6, target.handshake, target.bytesPerSecond};
+  TSourceTarget t{target.host,     target.port,        target.ipv6,          target.handshake,
+                  target.protocol, target.afterAnswer, target.bytesPerSecond};
   auto link = std::make_shared<TSourceLink>(std::move(t), ConnectTimeoutMs, std::move(callbacks));
   std::atomic_store(&FLink, link);
   link->Start();
@@ -77,12 +78,12 @@ bool TSourceConnection::Opening() const {
 
 qint64 TSourceConnection::PendingBytes() const {
   std::shared_ptr<TSourceLink> link = std::atomic_load(&FLink);
-  return link ? link->Pending() : 0;
+  return link ? link->Pending() + link->Unacknowledged() : 0;
 }
 
 uint64_t TSourceConnection::WrittenTotal() const {
   std::shared_ptr<TSourceLink> link = std::atomic_load(&FLink);
-  return link ? link->WrittenTotal() : 0;
+  return link ? link->AcknowledgedTotal() : 0;
 }
 
 int64_t TSourceConnection::TakeSendSize() {
