@@ -83,7 +83,13 @@ qint64 TSourceConnection::PendingBytes() const {
 
 uint64_t TSourceConnection::WrittenTotal() const {
   std::shared_ptr<TSourceLink> link = std::atomic_load(&FLink);
-  return link ? link->AcknowledgedTotal() : 0;
+  return link ? link->WrittenTotal() : 0;
+}
+
+TSendProgress TSourceConnection::SendProgress() const {
+  std::shared_ptr<TSourceLink> link = std::atomic_load(&FLink);
+  if (!link) return {};
+  return TSendProgress{link->ServerProgress(), link->OfferedTotal(), link->Pending() + link->Unacknowledged()};
 }
 
 int64_t TSourceConnection::TakeSendSize() {

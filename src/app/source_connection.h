@@ -28,6 +28,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/send_stall_watch.h"
 #include "app/server_answer.h"
 
 class TSourceLink;
@@ -63,9 +64,10 @@ class TSourceConnection : public QObject {
   // Bytes written here that the server's side has not acknowledged yet:
   // queued here, or in the system's send buffer.
   qint64 PendingBytes() const;
-  // Bytes the server's side has acknowledged since the connection opened
-  // (the stall watch's measure of progress).
+  // Bytes handed to the system since the connection opened.
   uint64_t WrittenTotal() const;
+  // What the stall watch looks at (all zero without a connection).
+  TSendProgress SendProgress() const;
   // Bytes handed to the system since the last call (the throughput display).
   int64_t TakeSendSize();
 

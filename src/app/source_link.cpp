@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <linux/sockios.h>
+#include <linux/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -80,6 +82,7 @@ void TSourceLink::Write(const QByteArray& bytes) {
     FQueue.push_back(bytes);
   }
   FPending += bytes.size();
+  FOffered += static_cast<uint64_t>(bytes.size());
   Wake();
 }
 
@@ -316,7 +319,18 @@ void TSourceLink::NoteUnacknowledged() {
   if (::ioctl(FSocket, SIOCOUTQ, &queued) != 0) return;
   const uint64_t written = FWrittenTotal.load();
   FUnacknowledged = queued;
-  FAcknowledged = written > static_cast<uint64_t>(queued) ? written - static_cast<uint64_t>(queued) : 0;
+  const uint64_t acknowledged = written > static_cast<uint64_t>(queued) ? written - static_cast<uint64_t>(queued) : 0;
+  // The server's system acknowledges whatever fits its receive buffer, read
+  // or not; the right edge of the window it offers (acknowledged + window)
+  // moves only when its program reads. Taken from one snapshot of the
+  // connection, so the two parts agree.
+  uint64_t progress = acknowledged;
+  tcp_info info{};
+  socklen_t len = sizeof info;
+  if (::getsockopt(FSocket, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 &&
+      len >= offsetof(tcp_info, tcpi_snd_wnd) + sizeof info.tcpi_snd_wnd)
+    progress = info.tcpi_bytes_acked + info.tcpi_snd_wnd;
+  if (progress > FServerProgress.load()) FServerProgress = progress;
 }
 
 void TSourceLink::Run() {

@@ -56,10 +56,13 @@ class TSourceLink {
   int64_t Pending() const { return FPending.load(); }
   uint64_t WrittenTotal() const { return FWrittenTotal.load(); }
   // Bytes handed to the system that the server's side has not acknowledged
-  // yet, and the bytes it has: one consistent pair, looked up by the
-  // connection thread after each pass of its loop (at least five times a second).
+  // yet, looked up by the connection thread after each pass of its loop (at
+  // least five times a second).
   int64_t Unacknowledged() const { return FUnacknowledged.load(); }
-  uint64_t AcknowledgedTotal() const { return FAcknowledged.load(); }
+  // Grows only when the server takes data (see TSendProgress::server).
+  uint64_t ServerProgress() const { return FServerProgress.load(); }
+  // Bytes handed to Write so far (accepted while open).
+  uint64_t OfferedTotal() const { return FOffered.load(); }
   int64_t TakeSendSize() { return FSendSize.exchange(0); }
 
   // The send buffer asked of the system for a stream of this rate: about two
@@ -96,6 +99,7 @@ class TSourceLink {
   std::atomic<uint64_t> FWrittenTotal{0};
   std::atomic<int64_t> FSendSize{0};
   std::atomic<int64_t> FUnacknowledged{0};
-  std::atomic<uint64_t> FAcknowledged{0};
+  std::atomic<uint64_t> FServerProgress{0};
+  std::atomic<uint64_t> FOffered{0};
   int64_t FDeadlineMs = 0;
 };

@@ -7,7 +7,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <algorithm>
@@ -70,14 +69,9 @@ void RawListener::Run() {
   std::map<int, size_t> clients;  // fd -> connection index
   for (;;) {
     std::vector<pollfd> fds = {{FWakeFd[0], POLLIN, 0}, {FListenFd, POLLIN, 0}};
-    {
-      std::lock_guard<std::mutex> lock(FLock);
-      for (const auto& [fd, index] : clients) {
-        short events = FMode == TMode::NeverRead ? 0 : POLLIN;
-        if (FConnections[index].floodLeft > 0) events |= POLLOUT;
-        fds.push_back({fd, events, 0});
-      }
-    }
+    // NeverRead: only a hang-up is looked for.
+    const short events = FMode == TMode::NeverRead ? 0 : POLLIN;
+    for (const auto& [fd, index] : clients) fds.push_back({fd, events, 0});
     if (poll(fds.data(), fds.size(), -1) < 0) continue;
     if (fds[0].revents) break;
     if (fds[1].revents & POLLIN) {
@@ -87,23 +81,11 @@ void RawListener::Run() {
         std::lock_guard<std::mutex> lock(FLock);
         clients[fd] = FConnections.size();
         FConnections.emplace_back();
-        FConnections.back().floodLeft = FloodBytes;
         FChanged.notify_all();
       }
     }
     for (size_t i = 2; i < fds.size(); ++i) {
       if (!fds[i].revents) continue;
-      if (fds[i].revents & POLLOUT) {
-        static const QByteArray kFlood(65536, '\x5A');
-        std::lock_guard<std::mutex> lock(FLock);
-        Connection& c = FConnections[clients[fds[i].fd]];
-        const ssize_t n = send(fds[i].fd, kFlood.constData(), std::min<qint64>(c.floodLeft, kFlood.size()),
-                               MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) c.floodLeft -= n;
-        else if (n < 0 && errno != EAGAIN && errno != EINTR) c.floodLeft = 0;
-        FChanged.notify_all();
-        if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      }
       if (FMode == TMode::NeverRead) {
         if (fds[i].revents & (POLLHUP | POLLERR)) {
           std::lock_guard<std::mutex> lock(FLock);
@@ -165,11 +147,6 @@ bool RawListener::WaitForClose(int timeoutMs) {
   std::unique_lock<std::mutex> lock(FLock);
   return FChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                            [&] { return !FConnections.empty() && FConnections[0].closed; });
-}
-
-qint64 RawListener::FloodLeft(int index) const {
-  std::lock_guard<std::mutex> lock(FLock);
-  return index < static_cast<int>(FConnections.size()) ? FConnections[index].floodLeft : FloodBytes;
 }
 
 int RawListener::Connections() const {

@@ -34,9 +34,6 @@ class RawListener {
 
   // Set before Start. Sent to every client right after it connects (e.g. "OK2\r\n").
   QByteArray Reply;
-  // Set before Start. After the Reply, this many more bytes go to every
-  // client, as fast as it takes them (a server flooding its source).
-  qint64 FloodBytes = 0;
   // What a streaming server answers a source that it takes.
   static QByteArray IcecastOk() { return "HTTP/1.0 200 OK\r\n\r\n"; }
   static QByteArray ShoutcastOk() { return "OK2\r\nicy-caps:11\r\n\r\n"; }
@@ -55,8 +52,6 @@ class RawListener {
   // empty line), or nothing when none arrived within timeoutMs.
   std::optional<QByteArray> WaitForRequest(int timeoutMs = 5000);
   int Connections() const;
-  // Flood bytes not yet taken by connection `index` (all of them before it connected).
-  qint64 FloodLeft(int index = 0) const;
   // Everything received on connection `index`.
   QByteArray Received(int index = 0) const;
 
@@ -64,7 +59,6 @@ class RawListener {
   struct Connection {
     QByteArray bytes;
     bool closed = false;
-    qint64 floodLeft = 0;
   };
   // The HTTP reply for a connection whose head has arrived, if it gets one.
   std::optional<QByteArray> HttpReplyFor(size_t index, const Connection& c) const;
