@@ -17,6 +17,7 @@
 #include "app/source_connection.h"
 #include "app/status_timers.h"
 #include "audio/audio_system.h"
+#include "net/offline_relay.h"
 #include "e2e_support.h"
 #include "support/pulse_daemon.h"
 #include "support/raw_listener.h"
@@ -279,6 +280,24 @@ TEST_F(HostileServers, TitleWithAHeaderInsideKeepsTheStreamType) {
   const QByteArray heard = Listen(icecast.Port(), "/live", 128000 / 8 * 2);
   QTemporaryDir listened;
   EXPECT_NEAR(HeardToneHz(listened, "typed.mp3", heard), 1000.0, 5.0) << "heard " << heard.size() << " bytes";
+}
+
+// The local relay of offline mode answers a SHOUTcast-style login as a
+// server does, so the connection, which now waits for "OK2" before it sends
+// its headers, goes on air there too.
+TEST_F(HostileServers, OfflineShoutcastStartGoesOnAirThroughTheRelay) {
+  core->OfflineSourcePort = static_cast<quint16>(testenv::FreeLoopbackPort());
+  core->OfflinePlayPort = static_cast<quint16>(testenv::FreeLoopbackPort());
+  const auto stored = core->ProgramSource;
+  core->ProgramSource = [stored] {
+    TProgramInfo p = stored();
+    p.OfflineMode = true;
+    return p;
+  };
+  Target(8000, 1);
+  ASSERT_TRUE(StartAndWait()) << dialogs->shown.join('\n').toStdString();
+  ASSERT_NE(core->OfflineRelay(), nullptr);
+  EXPECT_TRUE(PumpUntil([&] { return core->OfflineRelay()->ContentType() == "audio/mpeg"; }, 5000));
 }
 
 // The program itself, unattended, against a server that refuses the password.
