@@ -312,7 +312,7 @@ bool TSourceLink::AwaitAnswer(QString* error) {
   }
 }
 
-void TSourceLink::NoteUnacknowledged() {
+void TSourceLink::NoteProgress() {
   // For TCP, SIOCOUTQ counts what the peer has not acknowledged, sent or not.
   // The handshake's bytes are not part of the written total: never below 0.
   int queued = 0;
@@ -374,7 +374,7 @@ void TSourceLink::Run() {
       Fail(false, error);
       break;
     }
-    NoteUnacknowledged();
+    NoteProgress();
   }
   if (FState.load() == TState::Open) FState = TState::Closed;
   ::shutdown(FSocket, SHUT_RDWR);

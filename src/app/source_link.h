@@ -75,7 +75,8 @@ class TSourceLink {
   bool SendAll(const QByteArray& bytes, QString* error);
   // Reads the answer to the handshake; true when the server accepted it.
   bool AwaitAnswer(QString* error);
-  void NoteUnacknowledged();
+  // Publishes what the server has acknowledged and taken (connection thread).
+  void NoteProgress();
   // Sends what it can without waiting; false on a socket error.
   bool SendQueued(QString* error);
   bool DrainIncoming(QString* error);  // false when the server closed or failed
