@@ -339,6 +339,11 @@ void TSourceLink::Run() {
       !SendAll(FTarget.afterAnswer, &error)) {
     if (FCloseRequested.load()) FState = TState::Closed;
     Fail(true, error);
+    // Closed at once, not when the link is reaped: the server sees the end now.
+    if (FSocket >= 0) {
+      ::close(FSocket);
+      FSocket = -1;
+    }
     FFinished = true;
     return;
   }
