@@ -197,6 +197,7 @@ TEST(StatusTimers, ScheduledStartWhileOnAirIsShownAndTheBroadcastGoesOn) {
 // seconds running out afterwards start nothing.
 TEST(StatusTimers, TheCountdownEndsWithAScheduledEndAStartByHandAndAStopByTheUser) {
   RawListener server;
+  server.Reply = RawListener::IcecastOk();
   ASSERT_TRUE(server.Start());
   enum class TEnd { ScheduledEnd, StartByHand, StopByUser };
   for (TEnd end : {TEnd::ScheduledEnd, TEnd::StartByHand, TEnd::StopByUser}) {
