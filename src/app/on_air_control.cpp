@@ -135,8 +135,14 @@ bool TOnAirControl::StartBroadcast() {
   }
   const TSourceRequest request{Program, format};
   target.port = static_cast<quint16>(shoutcast ? Program.Port + 1 : Program.Port);
-  target.handshake =
-      shoutcast ? source_handshake::ShoutcastHandshake(request) : source_handshake::IcecastHandshake(request);
+  if (shoutcast) {
+    // The headers follow the server's "OK2" to the password line.
+    target.handshake = source_handshake::ShoutcastPasswordLine(request);
+    target.afterAnswer = source_handshake::ShoutcastHeaders(request);
+    target.protocol = TServerAnswer::TProtocol::Shoutcast;
+  } else {
+    target.handshake = source_handshake::IcecastHandshake(request);
+  }
   FStreamKbps = format.Bitrate.toInt();
   target.bytesPerSecond = static_cast<uint32_t>(FStreamKbps * 1000 / 8);
   FConnection->Open(target);

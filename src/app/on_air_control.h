@@ -9,8 +9,8 @@
 // A start runs in two steps so that the window never waits on the server:
 // StartBroadcast checks, prepares the encoder and begins opening the
 // connection (the view shows the on-air state and keeps its controls locked
-// meanwhile); once the server has taken the handshake the encoder starts and
-// StartFinished(true) follows. A failed opening ends the broadcast through
+// meanwhile); once the server has accepted the handshake (its answer read and
+// judged) the encoder starts and StartFinished(true) follows. A failed opening ends the broadcast through
 // the error handler and StartFinished(false).
 //
 // Lives on the main thread; every method is called there, except

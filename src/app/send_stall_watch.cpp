@@ -1,17 +1,20 @@
 #include "app/send_stall_watch.h"
 
 void TSendStallWatch::Begin(uint32_t nowMs, uint32_t bytesPerSecond) {
-  FLastWritten = 0;
-  FLastProgressMs = nowMs;
+  FBase = TSendProgress();
+  FBaseMs = nowMs;
   FBytesPerSecond = bytesPerSecond;
 }
 
-bool TSendStallWatch::Stalled(uint64_t writtenTotal, int64_t pending, uint32_t nowMs) {
-  if (writtenTotal != FLastWritten || pending <= 0) {
-    FLastWritten = writtenTotal;
-    FLastProgressMs = nowMs;
+bool TSendStallWatch::Stalled(const TSendProgress& p, uint32_t nowMs) {
+  if (FBytesPerSecond > 0 && p.pending > int64_t{FBytesPerSecond} * (kLimitMs / 1000)) return true;
+  const uint64_t offered = p.offered - FBase.offered;
+  const uint64_t taken = p.server - FBase.server;
+  const bool idle = offered == 0 && p.pending <= 0;
+  if (taken * 2 >= offered && (taken > 0 || idle)) {
+    FBase = p;
+    FBaseMs = nowMs;
+    return false;
   }
-  if (pending <= 0) return false;
-  if (FBytesPerSecond > 0 && pending > int64_t{FBytesPerSecond} * (kLimitMs / 1000)) return true;
-  return static_cast<uint32_t>(nowMs - FLastProgressMs) >= kLimitMs;
+  return static_cast<uint32_t>(nowMs - FBaseMs) >= kLimitMs;
 }

@@ -5,6 +5,16 @@
 
 #include <cstdint>
 
+// How far a source connection has got, as the stall watch looks at it.
+struct TSendProgress {
+  // Grows only when the server takes data: the right edge of the window the
+  // server's system offers (it moves when the server's program reads), or,
+  // where the system does not tell the window, what it has acknowledged.
+  uint64_t server = 0;
+  uint64_t offered = 0;  // bytes handed to the connection so far
+  int64_t pending = 0;   // bytes offered that the server's system has not acknowledged
+};
+
 class TSendStallWatch {
  public:
   static constexpr uint32_t kLimitMs = 10000;  // ten seconds of audio
@@ -13,13 +23,20 @@ class TSendStallWatch {
   // more than ten seconds of audio counts as a stall too (a server far too slow).
   void Begin(uint32_t nowMs, uint32_t bytesPerSecond = 0);
 
-  // Main thread, once a second and after writes: `writtenTotal` is what the
-  // socket has handed to the system so far, `pending` what still waits in its
-  // buffer. True when nothing has moved for ten seconds while data waits.
-  bool Stalled(uint64_t writtenTotal, int64_t pending, uint32_t nowMs);
+  // Main thread, once a second. True when for ten seconds the server made no
+  // progress, or the backlog holds more than ten seconds of audio. Progress
+  // means: since the last progress, the server took something, and at least
+  // half of what was offered meanwhile; with nothing offered and nothing
+  // pending there is nothing to take, which counts as progress too.
+  //
+  // Why half and not any byte: a server that has stopped reading still grows
+  // the window it offers for a while (its system enlarges the buffer as data
+  // arrives), by a fraction of the stream's rate; counting that as progress
+  // would let a paused server hold the broadcast for twice as long.
+  bool Stalled(const TSendProgress& progress, uint32_t nowMs);
 
  private:
-  uint64_t FLastWritten = 0;
-  uint32_t FLastProgressMs = 0;
+  TSendProgress FBase;  // at the last progress
+  uint32_t FBaseMs = 0;
   uint32_t FBytesPerSecond = 0;
 };

@@ -28,7 +28,8 @@ void TSourceConnection::Open(const TTarget& target) {
         self, [self, generation, whileOpening, text] { self->OnLinkFailed(generation, whileOpening, text); },
         Qt::QueuedConnection);
   };
-  TSourceTarget t{target.host, target.port, target.ipv6, target.handshake, target.bytesPerSecond};
+  TSourceTarget t{target.host,     target.port,        target.ipv6,          target.handshake,
+                  target.protocol, target.afterAnswer, target.bytesPerSecond};
   auto link = std::make_shared<TSourceLink>(std::move(t), ConnectTimeoutMs, std::move(callbacks));
   std::atomic_store(&FLink, link);
   link->Start();
@@ -77,12 +78,18 @@ bool TSourceConnection::Opening() const {
 
 qint64 TSourceConnection::PendingBytes() const {
   std::shared_ptr<TSourceLink> link = std::atomic_load(&FLink);
-  return link ? link->Pending() : 0;
+  return link ? link->Pending() + link->Unacknowledged() : 0;
 }
 
 uint64_t TSourceConnection::WrittenTotal() const {
   std::shared_ptr<TSourceLink> link = std::atomic_load(&FLink);
   return link ? link->WrittenTotal() : 0;
+}
+
+TSendProgress TSourceConnection::SendProgress() const {
+  std::shared_ptr<TSourceLink> link = std::atomic_load(&FLink);
+  if (!link) return {};
+  return TSendProgress{link->ServerProgress(), link->OfferedTotal(), link->Pending() + link->Unacknowledged()};
 }
 
 int64_t TSourceConnection::TakeSendSize() {

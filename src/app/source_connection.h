@@ -4,13 +4,17 @@
 // delays a byte on its way to the server, and opening or closing never blocks
 // the caller.
 //
-// Open() starts connecting (at most ConnectTimeoutMs) and sends the handshake;
-// Opened or OpenFailed follows on the owner's thread. Write() may be called
+// Open() starts connecting (at most ConnectTimeoutMs), sends the handshake
+// and waits for the server's answer (at most ConnectTimeoutMs more); Opened
+// follows on the owner's thread once the server accepted it, OpenFailed with
+// a message for the user when it refused, said something we do not
+// understand, closed or kept silent. Write() may be called
 // from any thread: the bytes join a queue that the connection thread sends at
 // once. What the server sends after the handshake is read and thrown away,
 // never more than a small buffer at a time. The system's send buffer is kept
 // to a few seconds of the stream, so a server that stops reading shows as
-// PendingBytes() growing instead of vanishing into megabytes of kernel buffer.
+// PendingBytes() growing instead of vanishing into megabytes of kernel buffer;
+// what the server's system has not acknowledged counts as pending too.
 //
 // A connection reports its first failure exactly once: OpenFailed while
 // opening, Lost once open. Writes on a failed or closed connection are
@@ -24,6 +28,9 @@
 #include <memory>
 #include <vector>
 
+#include "app/send_stall_watch.h"
+#include "app/server_answer.h"
+
 class TSourceLink;
 
 class TSourceConnection : public QObject {
@@ -36,6 +43,8 @@ class TSourceConnection : public QObject {
     quint16 port = 0;
     bool ipv6 = false;     // connect over IPv6 (else IPv4 only)
     QByteArray handshake;  // sent as soon as the connection is up
+    TServerAnswer::TProtocol protocol = TServerAnswer::TProtocol::Icecast;  // how the answer is judged
+    QByteArray afterAnswer;  // sent once the server accepted the handshake (SHOUTcast headers)
     uint32_t bytesPerSecond = 0;  // the stream's rate, 0 when unknown: sizes the send buffer
   };
 
@@ -52,10 +61,13 @@ class TSourceConnection : public QObject {
 
   bool Connected() const;  // open, not failed, not closed
   bool Opening() const;
-  // Bytes queued here that the system has not taken yet.
+  // Bytes written here that the server's side has not acknowledged yet:
+  // queued here, or in the system's send buffer.
   qint64 PendingBytes() const;
   // Bytes handed to the system since the connection opened.
   uint64_t WrittenTotal() const;
+  // What the stall watch looks at (all zero without a connection).
+  TSendProgress SendProgress() const;
   // Bytes handed to the system since the last call (the throughput display).
   int64_t TakeSendSize();
 

@@ -75,10 +75,17 @@ QByteArray IcecastHandshake(const TSourceRequest& request) {
 }
 
 QByteArray ShoutcastHandshake(const TSourceRequest& request) {
+  return ShoutcastPasswordLine(request) + ShoutcastHeaders(request);
+}
+
+QByteArray ShoutcastPasswordLine(const TSourceRequest& request) {
+  return EncodeText(WithoutControls(request.Program.Password) + QStringLiteral("\r\n"), request.Program.Utf8());
+}
+
+QByteArray ShoutcastHeaders(const TSourceRequest& request) {
   const TProgramInfo& r = request.Program;
   const TStreamFormat& format = request.Format;
-  const bool utf8 = r.Utf8();
-  QString text = WithoutControls(r.Password) + QStringLiteral("\r\n");
+  QString text;
   AddHeader(&text, "content-type", format.ContentType);
   AddHeader(&text, "icy-name", r.Title);
   AddHeader(&text, "icy-url", r.URL);
@@ -89,7 +96,7 @@ QByteArray ShoutcastHandshake(const TSourceRequest& request) {
   AddHeader(&text, "icy-aim", r.AIM);
   AddHeader(&text, "icy-br", format.Bitrate);
   text += QStringLiteral("\r\n\r\n");
-  return EncodeText(text, utf8);
+  return EncodeText(text, r.Utf8());
 }
 
 QString ReturnPassword(const QString& password) {

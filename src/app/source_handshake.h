@@ -30,8 +30,12 @@ inline constexpr const char* kUserAgent = "Tavirel/1.30b1 x64";
 QByteArray IcecastHandshake(const TSourceRequest& r);
 
 // SHOUTcast source login: password line, "icy-" headers in fixed order, an
-// empty line, and one more line end.
+// empty line, and one more line end. The server answers the password line
+// ("OK2") before it reads the headers, so the login goes out in two parts:
+// ShoutcastHandshake == ShoutcastPasswordLine + ShoutcastHeaders.
 QByteArray ShoutcastHandshake(const TSourceRequest& r);
+QByteArray ShoutcastPasswordLine(const TSourceRequest& r);
+QByteArray ShoutcastHeaders(const TSourceRequest& r);
 
 // Base64 of "source:" + password (HTTP Basic credential).
 QString ReturnPassword(const QString& password);

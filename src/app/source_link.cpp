@@ -6,12 +6,16 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <linux/sockios.h>
+#include <linux/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 
 #include "audio/engine/thread_priority.h"
@@ -21,6 +25,9 @@ namespace {
 constexpr int kLoopMs = 200;           // how often the thread looks at a close request at the latest
 constexpr int kCloseGraceMs = 1000;    // time given to queued bytes after a close
 constexpr int kReadScratch = 4096;     // what the server sends is read in pieces this size and dropped
+// Most bytes dropped in one pass: a server that floods us must not keep the
+// thread from sending.
+constexpr int kDrainPerPass = 64 * 1024;
 
 int64_t NowMs() {
   static QElapsedTimer clock = [] {
@@ -78,6 +85,7 @@ void TSourceLink::Write(const QByteArray& bytes) {
     FQueue.push_back(bytes);
   }
   FPending += bytes.size();
+  FOffered += static_cast<uint64_t>(bytes.size());
   Wake();
 }
 
@@ -238,9 +246,12 @@ bool TSourceLink::SendQueued(QString* error) {
 
 bool TSourceLink::DrainIncoming(QString* error) {
   char scratch[kReadScratch];
-  for (;;) {
+  for (int dropped = 0; dropped < kDrainPerPass;) {
     const ssize_t n = ::recv(FSocket, scratch, sizeof scratch, MSG_DONTWAIT);
-    if (n > 0) continue;  // read and dropped: the server's words after the handshake mean nothing to us
+    if (n > 0) {  // read and dropped: the server's words after its answer mean nothing to us
+      dropped += static_cast<int>(n);
+      continue;
+    }
     if (n == 0) {
       *error = SocketError(QStringLiteral("The remote host closed the connection"));
       return false;
@@ -250,14 +261,96 @@ bool TSourceLink::DrainIncoming(QString* error) {
     *error = SocketError(SocketText(errno));
     return false;
   }
+  return true;
+}
+
+bool TSourceLink::AwaitAnswer(QString* error) {
+  // The answer gets the whole connect limit of its own, counted from the
+  // moment the request has left.
+  FDeadlineMs = NowMs() + FConnectTimeoutMs;
+  QByteArray received;
+  bool closed = false;
+  for (;;) {
+    const TServerAnswer answer = TServerAnswer::Judge(FTarget.protocol, received, closed);
+    if (answer.Verdict == TServerAnswer::TVerdict::Accepted) return true;
+    if (answer.Verdict != TServerAnswer::TVerdict::Incomplete) {
+      *error = answer.Message();
+      return false;
+    }
+    if (closed) {
+      // A SHOUTcast-style server refuses a wrong password by closing without a word.
+      *error = FTarget.protocol == TServerAnswer::TProtocol::Shoutcast
+                   ? SocketError(QStringLiteral("サーバーが応答せずに接続を閉じました。パスワードを確認してください。"))
+                   : SocketError(QStringLiteral("サーバーが応答せずに接続を閉じました。"));
+      return false;
+    }
+    if (FCloseRequested.load()) return false;
+    if (MsLeft() <= 0) {
+      *error = SocketError(QStringLiteral("サーバーが %1 秒以内に応答しませんでした (%2:%3)。")
+                               .arg(FConnectTimeoutMs / 1000.0)
+                               .arg(FTarget.host)
+                               .arg(FTarget.port));
+      return false;
+    }
+    pollfd p[2] = {{FSocket, POLLIN, 0}, {FWake[0], POLLIN, 0}};
+    if (::poll(p, 2, static_cast<int>(std::min<int64_t>(MsLeft(), kLoopMs))) < 0 && errno != EINTR) {
+      *error = SocketError(SocketText(errno));
+      return false;
+    }
+    if (p[1].revents) {
+      char drain[64];
+      while (::read(FWake[0], drain, sizeof drain) > 0) {
+      }
+    }
+    if (!p[0].revents) continue;
+    // Never more than the head may hold: the verdict comes at the limit at the latest.
+    char buffer[kReadScratch];
+    const size_t room = static_cast<size_t>(TServerAnswer::kHeadLimit - received.size());
+    const ssize_t n = ::recv(FSocket, buffer, std::min(sizeof buffer, room), MSG_DONTWAIT);
+    if (n > 0) {
+      received.append(buffer, n);
+    } else if (n == 0 || errno == ECONNRESET) {
+      closed = true;
+    } else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+      *error = SocketError(SocketText(errno));
+      return false;
+    }
+  }
+}
+
+void TSourceLink::NoteProgress() {
+  // For TCP, SIOCOUTQ counts what the peer has not acknowledged, sent or not.
+  // The handshake's bytes are not part of the written total: never below 0.
+  int queued = 0;
+  if (::ioctl(FSocket, SIOCOUTQ, &queued) != 0) return;
+  const uint64_t written = FWrittenTotal.load();
+  FUnacknowledged = queued;
+  const uint64_t acknowledged = written > static_cast<uint64_t>(queued) ? written - static_cast<uint64_t>(queued) : 0;
+  // The server's system acknowledges whatever fits its receive buffer, read
+  // or not; the right edge of the window it offers (acknowledged + window)
+  // moves only when its program reads. Taken from one snapshot of the
+  // connection, so the two parts agree.
+  uint64_t progress = acknowledged;
+  tcp_info info{};
+  socklen_t len = sizeof info;
+  if (::getsockopt(FSocket, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 &&
+      len >= offsetof(tcp_info, tcpi_snd_wnd) + sizeof info.tcpi_snd_wnd)
+    progress = info.tcpi_bytes_acked + info.tcpi_snd_wnd;
+  if (progress > FServerProgress.load()) FServerProgress = progress;
 }
 
 void TSourceLink::Run() {
   RaiseCurrentThreadPriority();  // live audio: like the capture and the encoder, where allowed
   QString error;
-  if (!Connect(&error) || !SendAll(FTarget.handshake, &error)) {
+  if (!Connect(&error) || !SendAll(FTarget.handshake, &error) || !AwaitAnswer(&error) ||
+      !SendAll(FTarget.afterAnswer, &error)) {
     if (FCloseRequested.load()) FState = TState::Closed;
     Fail(true, error);
+    // Closed at once, not when the link is reaped: the server sees the end now.
+    if (FSocket >= 0) {
+      ::close(FSocket);
+      FSocket = -1;
+    }
     FFinished = true;
     return;
   }
@@ -293,6 +386,7 @@ void TSourceLink::Run() {
       Fail(false, error);
       break;
     }
+    NoteProgress();
   }
   if (FState.load() == TState::Open) FState = TState::Closed;
   ::shutdown(FSocket, SHUT_RDWR);

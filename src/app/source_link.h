@@ -2,7 +2,9 @@
 // One source connection's socket and the thread that drives it. Plain C++:
 // TSourceConnection owns links and turns their callbacks into Qt signals.
 //
-// The thread connects (bounded), sends the handshake, then loops: it sends
+// The thread connects (bounded), sends the handshake, reads the server's
+// answer and judges it (TServerAnswer; bounded in time and size), sends what
+// follows an accepted answer (the SHOUTcast headers), then loops: it sends
 // queued bytes as the system takes them and reads and discards what the
 // server sends. Close() asks it to finish: bytes still queued get a second to
 // leave, then the socket is closed and the thread ends by itself.
@@ -16,11 +18,15 @@
 #include <mutex>
 #include <thread>
 
+#include "app/server_answer.h"
+
 struct TSourceTarget {
   QString host;                 // name or address (IPv6 without brackets)
   quint16 port = 0;
   bool ipv6 = false;            // connect over IPv6 (else IPv4 only)
   QByteArray handshake;         // sent as soon as the connection is up
+  TServerAnswer::TProtocol protocol = TServerAnswer::TProtocol::Icecast;  // how the answer is judged
+  QByteArray afterAnswer;       // sent once the server accepted the handshake
   uint32_t bytesPerSecond = 0;  // the stream's rate, 0 when unknown: sizes the send buffer
 };
 
@@ -49,6 +55,14 @@ class TSourceLink {
   TState State() const { return FState.load(); }
   int64_t Pending() const { return FPending.load(); }
   uint64_t WrittenTotal() const { return FWrittenTotal.load(); }
+  // Bytes handed to the system that the server's side has not acknowledged
+  // yet, looked up by the connection thread after each pass of its loop (at
+  // least five times a second).
+  int64_t Unacknowledged() const { return FUnacknowledged.load(); }
+  // Grows only when the server takes data (see TSendProgress::server).
+  uint64_t ServerProgress() const { return FServerProgress.load(); }
+  // Bytes handed to Write so far (accepted while open).
+  uint64_t OfferedTotal() const { return FOffered.load(); }
   int64_t TakeSendSize() { return FSendSize.exchange(0); }
 
   // The send buffer asked of the system for a stream of this rate: about two
@@ -59,6 +73,10 @@ class TSourceLink {
   void Run();
   bool Connect(QString* error);
   bool SendAll(const QByteArray& bytes, QString* error);
+  // Reads the answer to the handshake; true when the server accepted it.
+  bool AwaitAnswer(QString* error);
+  // Publishes what the server has acknowledged and taken (connection thread).
+  void NoteProgress();
   // Sends what it can without waiting; false on a socket error.
   bool SendQueued(QString* error);
   bool DrainIncoming(QString* error);  // false when the server closed or failed
@@ -81,5 +99,8 @@ class TSourceLink {
   std::atomic<int64_t> FPending{0};
   std::atomic<uint64_t> FWrittenTotal{0};
   std::atomic<int64_t> FSendSize{0};
+  std::atomic<int64_t> FUnacknowledged{0};
+  std::atomic<uint64_t> FServerProgress{0};
+  std::atomic<uint64_t> FOffered{0};
   int64_t FDeadlineMs = 0;
 };

@@ -70,7 +70,7 @@ void TStatusTimers::Timer3Timer() {
   FOnAir->TransferTaken = static_cast<int32_t>(Meter.TransferTaken);
 
   if (connection->Connected() &&
-      FStall.Stalled(connection->WrittenTotal(), connection->PendingBytes(), FClock->TickMs())) {
+      FStall.Stalled(connection->SendProgress(), FClock->TickMs())) {
     // Ends the broadcast like a write error, so the reconnect follows.
     FOnAir->HandleError(std::make_exception_ptr(
         ESocketError(QStringLiteral("Socket Error: サーバーが 10 秒間データを受け取りませんでした。"))));

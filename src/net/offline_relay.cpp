@@ -206,6 +206,12 @@ bool TOfflineRelay::ReadHead(int fd, QByteArray* rest) {
       if (line.endsWith('\r')) line.chop(1);
       start = nl + 1;
       lines << QString::fromLatin1(line);
+      // A SHOUTcast-style source sends its headers only once its password
+      // line has been answered: answer it now.
+      if (lines.size() == 1 && source_header::Reply(lines).startsWith("OK2")) {
+        const QByteArray reply = source_header::Reply(lines);
+        (void)!send(fd, reply.constData(), static_cast<size_t>(reply.size()), MSG_NOSIGNAL);
+      }
       if (line.isEmpty()) {
         *rest = head.mid(start);
         std::lock_guard lock(FHeaderLock);
@@ -227,7 +233,8 @@ void TOfflineRelay::Receive(int fd) {
     QByteArray rest;
     if (ReadHead(fd, &rest)) {
       const QByteArray reply = source_header::Reply(Header());
-      (void)!send(fd, reply.constData(), static_cast<size_t>(reply.size()), MSG_NOSIGNAL);
+      // (The SHOUTcast answer went out with the password line.)
+      if (!reply.startsWith("OK2")) (void)!send(fd, reply.constData(), static_cast<size_t>(reply.size()), MSG_NOSIGNAL);
       if (!rest.isEmpty()) Append(rest.constData(), static_cast<size_t>(rest.size()));
       std::vector<char> buf(kMaxBlock);
       bool open = true;

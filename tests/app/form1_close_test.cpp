@@ -146,6 +146,7 @@ TEST_F(Form1CloseTest, NothingIsWrittenWithoutTheProbeFile) {
 
 TEST_F(Form1CloseTest, ClosingOnAir) {
   RawListener server;
+  server.Reply = RawListener::IcecastOk();
   ASSERT_TRUE(server.Start());
   auto form = Open();
   form->FormGeneral->EditServer->setEditText("127.0.0.1");
@@ -182,6 +183,7 @@ TEST_F(Form1CloseTest, ClosingOnAir) {
 
 TEST_F(Form1CloseTest, ConfirmedCloseAsksNothing) {
   RawListener server;
+  server.Reply = RawListener::IcecastOk();
   ASSERT_TRUE(server.Start());
   auto form = Open();
   form->FormGeneral->EditServer->setEditText("127.0.0.1");

@@ -60,6 +60,7 @@ TEST(Form1Stream, AfterLoadingAnEngineWhoseProgramIsMissingGivesWay) {
 
 TEST(Form1Stream, LowPassIsArmedOnAirBelow44100AndDisarmedAtStop) {
   RawListener server;
+  server.Reply = RawListener::IcecastOk();
   ASSERT_TRUE(server.Start());
   auto* dialogs = new ScriptedDialogs;
   TForm1 form(testenv::ProgramDir(), std::unique_ptr<TDialogService>(dialogs));

@@ -235,6 +235,7 @@ TEST_F(Form1Test, PadHotKeysPlayOnKeyRelease) {
 
 TEST_F(Form1Test, OnAirLocksTheSettingsAndStopRestoresThem) {
   RawListener server;
+  server.Reply = RawListener::IcecastOk();
   ASSERT_TRUE(server.Start());
   TFormGeneral* g = form->FormGeneral;
   g->EditServer->setEditText("127.0.0.1");  // the stored default is the relay server
@@ -279,6 +280,7 @@ TEST_F(Form1Test, OnAirLocksTheSettingsAndStopRestoresThem) {
 
 TEST_F(Form1Test, LostServerGoesThroughTheErrorHandlerOnce) {
   RawListener server;
+  server.Reply = RawListener::IcecastOk();
   ASSERT_TRUE(server.Start());
   form->FormGeneral->EditServer->setEditText("127.0.0.1");
   form->FormGeneral->SpinPort->setValue(server.Port());

@@ -140,13 +140,17 @@ TEST_F(OnAirIcecast, WrongPasswordEndsOnceAndSavesEveryPostedByte) {
   ASSERT_TRUE(StartServer());
   view.Program.Password = "wrong";
   ASSERT_TRUE(control.StartBroadcast());
-  // The server answers 401 and closes; blocks queued meanwhile are saved.
+  // The server answers 401 and closes; blocks posted meanwhile are saved.
   const int offset = PostPieces(0, 20);
   ASSERT_TRUE(PumpUntil([&] { return !view.OnAir; }));
   PumpFor(300);
   EXPECT_TRUE(Ended());
   EXPECT_EQ(dialogs.Errors.size(), 1);
-  EXPECT_TRUE(dialogs.Errors.value(0).startsWith("Socket Error"));
+  // The server's answer was read: the user is told what it said.
+  EXPECT_TRUE(dialogs.Errors.value(0).contains(QStringLiteral("パスワードを受け付けませんでした")) &&
+              dialogs.Errors.value(0).contains(QStringLiteral("401")))
+      << dialogs.Errors.value(0).toStdString();
+  EXPECT_EQ(seam->Starts, 0) << "the encoder never started for a refused start";
   EXPECT_EQ(ReadFile(seam->SavePath), Mp3Stream().left(offset));
   EXPECT_EQ(seam->Stops, 1);
   EXPECT_EQ(seam->Closes, 1);
@@ -195,6 +199,7 @@ TEST_F(OnAirIcecast, RefusedConnectionEndsOnceAndClosesTheSaveFile) {
 
 TEST_F(OnAirIcecast, SecondStartIsRefusedAndKeepsTheBroadcast) {
   RawListener raw;
+  raw.Reply = RawListener::IcecastOk();
   ASSERT_TRUE(raw.Start());
   view.Program.Port = raw.Port();
   ASSERT_TRUE(StartAndWait(control));
@@ -223,6 +228,7 @@ TEST_F(OnAirIcecast, ErrorsOutsideABroadcastStopNothing) {
 
   // A stop request that arrives after the user already stopped runs no second stop.
   RawListener raw;
+  raw.Reply = RawListener::IcecastOk();
   ASSERT_TRUE(raw.Start());
   view.Program.Port = raw.Port();
   ASSERT_TRUE(StartAndWait(control));

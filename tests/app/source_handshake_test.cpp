@@ -96,6 +96,7 @@ class SourceHandshake : public ::testing::TestWithParam<HandshakeCase> {
 TEST_P(SourceHandshake, BytesOnTheWire) {
   const HandshakeCase& c = GetParam();
   RawListener server;
+  server.Reply = c.type == 1 ? RawListener::ShoutcastOk() : RawListener::IcecastOk();
   ASSERT_TRUE(server.Start());
   FakeView view;
   ScriptedDialogs dialogs;
@@ -162,6 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SourceHandshake, ::testing::ValuesIn(kCases),
 TEST(SourceAddress, BracketedServerConnectsOverIPv6) {
   testenv::WidgetApp();
   RawListener server;
+  server.Reply = RawListener::IcecastOk();
   ASSERT_TRUE(server.Start(/*ipv6=*/true));
   FakeView view;
   ScriptedDialogs dialogs;

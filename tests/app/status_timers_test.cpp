@@ -103,6 +103,7 @@ TEST(StatusTimers, StoppedSaveStaysInTheStatusLine) {
 
 TEST(StatusTimers, ScheduledStartAndEndOnTheirTicksAndNoReconnectAfterTheEnd) {
   RawListener server;
+  server.Reply = RawListener::IcecastOk();
   ASSERT_TRUE(server.Start());
   Window w;
   w.Server(QStringLiteral("127.0.0.1"), server.Port(), 0, QStringLiteral("/live"));
@@ -135,6 +136,7 @@ TEST(StatusTimers, ScheduledStartAndEndOnTheirTicksAndNoReconnectAfterTheEnd) {
 
 TEST(StatusTimers, ServerThatStopsReadingEndsTheBroadcastAndTheCountdownStarts) {
   RawListener server;  // takes the connection, then reads nothing
+  server.Reply = RawListener::IcecastOk();
   ASSERT_TRUE(server.Start(false, RawListener::TMode::NeverRead));
   Window w;
   w.Server(QStringLiteral("127.0.0.1"), server.Port(), 0, QStringLiteral("/live"));
@@ -169,6 +171,7 @@ TEST(StatusTimers, ServerThatStopsReadingEndsTheBroadcastAndTheCountdownStarts) 
 
 TEST(StatusTimers, ScheduledStartWhileOnAirIsShownAndTheBroadcastGoesOn) {
   RawListener server;
+  server.Reply = RawListener::IcecastOk();
   ASSERT_TRUE(server.Start());
   Window w;
   w.Server(QStringLiteral("127.0.0.1"), server.Port(), 0, QStringLiteral("/live"));
@@ -194,6 +197,7 @@ TEST(StatusTimers, ScheduledStartWhileOnAirIsShownAndTheBroadcastGoesOn) {
 // seconds running out afterwards start nothing.
 TEST(StatusTimers, TheCountdownEndsWithAScheduledEndAStartByHandAndAStopByTheUser) {
   RawListener server;
+  server.Reply = RawListener::IcecastOk();
   ASSERT_TRUE(server.Start());
   enum class TEnd { ScheduledEnd, StartByHand, StopByUser };
   for (TEnd end : {TEnd::ScheduledEnd, TEnd::StartByHand, TEnd::StopByUser}) {

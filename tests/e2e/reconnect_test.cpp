@@ -232,10 +232,16 @@ TEST_F(Reconnecting, MountStillInUseIsRetriedWithoutTheUser) {
         return s && s->value("server_name").toString() == "other";
       },
       5000));
-  ASSERT_TRUE(PumpUntil([&] { return started >= 2 && unintendedEnds >= 2 && countdown()->Counting(); }, 15000))
+  // Each refused start ends as a failure (the server's answer is read), never on air.
+  ASSERT_TRUE(PumpUntil([&] { return unintendedEnds >= 2 && countdown()->Counting(); }, 15000))
       << "started " << started << ", ended " << unintendedEnds;
+  EXPECT_EQ(started, 1) << "a refused start never counts as on air";
   EXPECT_EQ(icecast.SourceStatus(kMount)->value("server_name").toString(), "other");
   EXPECT_TRUE(icecast.ErrorLog().contains("in use")) << "the server refused the program's source";
+  const QString shown = dialogs->shown.join('\n');
+  EXPECT_TRUE(shown.contains(QStringLiteral("マウントポイントを受け付けませんでした")) &&
+              shown.contains(QStringLiteral("サーバーの応答: 403")))
+      << shown.toStdString();
 
   other.Close();
   ASSERT_TRUE(PumpUntil([&] { return OurStreamOnServer(); }, 15000)) << icecast.ErrorLog().toStdString();

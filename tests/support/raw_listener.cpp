@@ -43,7 +43,8 @@ bool RawListener::Start(bool ipv6, TMode mode) {
     FFillerFd = socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     return connect(FFillerFd, reinterpret_cast<sockaddr*>(&storage), len) == 0;
   }
-  if (mode == TMode::NeverRead) return true;
+  FMode = mode;
+  if (mode == TMode::NeverRead && Reply.isEmpty()) return true;
   if (pipe2(FWakeFd, O_CLOEXEC) != 0) {
     Stop();
     return false;
@@ -68,7 +69,9 @@ void RawListener::Run() {
   std::map<int, size_t> clients;  // fd -> connection index
   for (;;) {
     std::vector<pollfd> fds = {{FWakeFd[0], POLLIN, 0}, {FListenFd, POLLIN, 0}};
-    for (const auto& [fd, index] : clients) fds.push_back({fd, POLLIN, 0});
+    // NeverRead: only a hang-up is looked for.
+    const short events = FMode == TMode::NeverRead ? 0 : POLLIN;
+    for (const auto& [fd, index] : clients) fds.push_back({fd, events, 0});
     if (poll(fds.data(), fds.size(), -1) < 0) continue;
     if (fds[0].revents) break;
     if (fds[1].revents & POLLIN) {
@@ -83,6 +86,16 @@ void RawListener::Run() {
     }
     for (size_t i = 2; i < fds.size(); ++i) {
       if (!fds[i].revents) continue;
+      if (FMode == TMode::NeverRead) {
+        if (fds[i].revents & (POLLHUP | POLLERR)) {
+          std::lock_guard<std::mutex> lock(FLock);
+          FConnections[clients[fds[i].fd]].closed = true;
+          close(fds[i].fd);
+          clients.erase(fds[i].fd);
+          FChanged.notify_all();
+        }
+        continue;
+      }
       char buffer[16384];
       const ssize_t n = recv(fds[i].fd, buffer, sizeof buffer, 0);
       std::lock_guard<std::mutex> lock(FLock);

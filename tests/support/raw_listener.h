@@ -3,9 +3,10 @@
 // a thread of its own (so it works while the test's main thread is blocked in
 // a connect or a write). Optionally it greets each connection with a fixed
 // reply, or answers an HTTP request once its head has arrived and closes.
-// Two modes accept nothing: NeverAccept fills its one-entry accept queue, so
-// further connects hang (their SYNs are dropped); NeverRead lets connects
-// succeed but reads nothing, so a sender's buffers fill and its writes stall.
+// NeverAccept fills its one-entry accept queue, so further connects hang
+// (their SYNs are dropped); NeverRead lets connects succeed but reads nothing,
+// so a sender's buffers fill and its writes stall (with a Reply set, it
+// accepts, greets and only then stops reading).
 
 #include <QByteArray>
 #include <QList>
@@ -33,6 +34,9 @@ class RawListener {
 
   // Set before Start. Sent to every client right after it connects (e.g. "OK2\r\n").
   QByteArray Reply;
+  // What a streaming server answers a source that it takes.
+  static QByteArray IcecastOk() { return "HTTP/1.0 200 OK\r\n\r\n"; }
+  static QByteArray ShoutcastOk() { return "OK2\r\nicy-caps:11\r\n\r\n"; }
   // Set before Start. When not empty: connection i gets HttpReplies[i] (the
   // last one for all later connections) once its request head (up to the
   // empty line) has arrived, and is then closed.
@@ -60,6 +64,7 @@ class RawListener {
   std::optional<QByteArray> HttpReplyFor(size_t index, const Connection& c) const;
   void Run();
 
+  TMode FMode = TMode::Record;
   int FListenFd = -1;
   int FFillerFd = -1;
   int FWakeFd[2] = {-1, -1};
