@@ -4,10 +4,9 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <linux/sockios.h>
-#include <linux/tcp.h>
+#include <linux/tcp.h>  // TCP_NODELAY and the full tcp_info (glibc's lacks the window fields)
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
