@@ -9,6 +9,7 @@
 #include <linux/tcp.h>  // TCP_NODELAY and the full tcp_info (glibc's lacks the window fields)
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -16,11 +17,14 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "audio/engine/thread_priority.h"
 
 namespace {
 
+constexpr int kSendPiece = 1400;    // about one packet's payload
+constexpr int kSendHoldMs = 100;   // the longest a byte waits to be sent with others
 constexpr int kLoopMs = 200;           // how often the thread looks at a close request at the latest
 constexpr int kCloseGraceMs = 1000;    // time given to queued bytes after a close
 constexpr int kReadScratch = 4096;     // what the server sends is read in pieces this size and dropped
@@ -213,33 +217,53 @@ bool TSourceLink::SendAll(const QByteArray& bytes, QString* error) {
 }
 
 bool TSourceLink::SendQueued(QString* error) {
+  constexpr int kMaxPieces = 64;
   for (;;) {
-    QByteArray front;
+    // Everything queued goes out in one call (one packet where it fits):
+    // shared copies of the blocks, no bytes copied.
+    std::vector<QByteArray> blocks;
     qsizetype offset;
     {
       std::lock_guard<std::mutex> lock(FLock);
       if (FQueue.empty()) return true;
-      front = FQueue.front();  // shared copy: no bytes are copied
+      for (const QByteArray& b : FQueue) {
+        blocks.push_back(b);
+        if (blocks.size() == kMaxPieces) break;
+      }
       offset = FFrontSent;
     }
-    const ssize_t n = ::send(FSocket, front.constData() + offset, front.size() - offset, MSG_NOSIGNAL | MSG_DONTWAIT);
+    iovec iov[kMaxPieces];
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      const qsizetype skip = i == 0 ? offset : 0;
+      iov[i] = {const_cast<char*>(blocks[i].constData()) + skip, static_cast<size_t>(blocks[i].size() - skip)};
+    }
+    msghdr message{};
+    message.msg_iov = iov;
+    message.msg_iovlen = blocks.size();
+    ssize_t n = ::sendmsg(FSocket, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
       *error = SocketError(SocketText(errno));
       return false;
     }
-    {
-      std::lock_guard<std::mutex> lock(FLock);
-      FFrontSent += n;
-      if (FFrontSent >= FQueue.front().size()) {
-        FQueue.pop_front();
-        FFrontSent = 0;
-      }
-    }
     FPending -= n;
     FWrittenTotal += static_cast<uint64_t>(n);
     FSendSize += n;
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      while (n > 0 && !FQueue.empty()) {
+        const qsizetype left = FQueue.front().size() - FFrontSent;
+        if (n < left) {
+          FFrontSent += n;
+          n = 0;
+        } else {
+          n -= left;
+          FQueue.pop_front();
+          FFrontSent = 0;
+        }
+      }
+    }
   }
 }
 
@@ -357,6 +381,7 @@ void TSourceLink::Run() {
   if (FState.compare_exchange_strong(opening, TState::Open) && FCallbacks.opened) FCallbacks.opened();
 
   int64_t closeDeadline = -1;
+  int64_t holdSince = -1;  // when the oldest unsent byte was first seen
   while (FState.load() == TState::Open) {
     if (FCloseRequested.load() && closeDeadline < 0) closeDeadline = NowMs() + kCloseGraceMs;
     if (closeDeadline >= 0 && (FPending.load() == 0 || NowMs() >= closeDeadline)) break;
@@ -364,10 +389,25 @@ void TSourceLink::Run() {
       Fail(false, SocketError(QStringLiteral("サーバーが送信に追いつきません。")));
       break;
     }
+    // Bytes go out in pieces of about a packet, or after a short hold at the
+    // latest: a receiving system keeps accepting (and acknowledging) a stream
+    // of tiny packets long after its program stopped reading, which would hide
+    // a hung server from the stall rule.
+    const int64_t pending = FPending.load();
+    int timeout = kLoopMs;
+    bool sendNow = false;
+    if (pending <= 0) {
+      holdSince = -1;
+    } else {
+      if (holdSince < 0) holdSince = NowMs();
+      const int64_t held = NowMs() - holdSince;
+      sendNow = pending >= kSendPiece || held >= kSendHoldMs || closeDeadline >= 0;
+      if (!sendNow) timeout = static_cast<int>(std::min<int64_t>(kLoopMs, kSendHoldMs - held));
+    }
     short events = POLLIN;
-    if (FPending.load() > 0) events |= POLLOUT;
+    if (sendNow) events |= POLLOUT;
     pollfd p[2] = {{FSocket, events, 0}, {FWake[0], POLLIN, 0}};
-    const int ready = ::poll(p, 2, kLoopMs);
+    const int ready = ::poll(p, 2, timeout);
     if (ready < 0 && errno != EINTR) {
       Fail(false, SocketError(SocketText(errno)));
       break;
@@ -381,9 +421,12 @@ void TSourceLink::Run() {
       Fail(false, error);
       break;
     }
-    if (!SendQueued(&error)) {
-      Fail(false, error);
-      break;
+    if (sendNow && (p[0].revents & POLLOUT)) {
+      if (!SendQueued(&error)) {
+        Fail(false, error);
+        break;
+      }
+      if (FPending.load() <= 0) holdSince = -1;
     }
     NoteProgress();
   }
