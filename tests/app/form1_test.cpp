@@ -261,10 +261,10 @@ TEST_F(Form1Test, OnAirLocksTheSettingsAndStopRestoresThem) {
   const int titleRow = 1;  // section header first
   EXPECT_FALSE(g->PropGrid1->item(titleRow, 1)->flags() & Qt::ItemIsEditable);
 
-  // The sink delivers posted bytes to the socket.
+  // The sink delivers posted bytes to the socket, among the encoder's own
+  // frames (they may leave in the same piece).
   form->Sink()->Post(SinkMessage::EncodedData, "encoded-bytes");
-  PumpUntil([&] { return server.Received().endsWith("encoded-bytes"); });
-  EXPECT_TRUE(server.Received().endsWith("encoded-bytes"));
+  EXPECT_TRUE(PumpUntil([&] { return server.Received().contains("encoded-bytes"); }));
 
   form->BitFinalClick();
   EXPECT_TRUE(form->OnAir->ManualDisconnect);
