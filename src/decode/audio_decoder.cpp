@@ -51,7 +51,8 @@ std::unique_ptr<TAudioDecoder> TAudioDecoder::Open(const std::string& path, std:
   if (!d->FCodec || avcodec_parameters_to_context(d->FCodec.get(), st->codecpar) < 0)
     return fail("cannot set up the decoder");
   if ((rc = avcodec_open2(d->FCodec.get(), codec, nullptr)) < 0) return fail(ErrorText(rc));
-  if (d->FCodec->sample_rate <= 0 || d->FCodec->ch_layout.nb_channels <= 0) return fail("unknown audio format");
+  if (d->FCodec->sample_rate <= 0 || d->FCodec->ch_layout.nb_channels <= 0)
+    return fail("unknown audio format");
   if (!d->MakeResampler()) return fail("cannot convert the audio format");
 
   int64_t seconds_us = -1;
@@ -63,7 +64,8 @@ std::unique_ptr<TAudioDecoder> TAudioDecoder::Open(const std::string& path, std:
   return d;
 }
 
-void TAudioDecoder::VisitTags(const std::function<void(const std::string&, const std::string&)>& visit) const {
+void TAudioDecoder::VisitTags(
+    const std::function<void(const std::string&, const std::string&)>& visit) const {
   VisitDictionary(FFormat->metadata, visit);
   VisitDictionary(FFormat->streams[FStream]->metadata, visit);
 }
@@ -72,8 +74,8 @@ bool TAudioDecoder::MakeResampler() {
   AVChannelLayout out;
   av_channel_layout_default(&out, 2);
   SwrContext* s = nullptr;
-  const int rc = swr_alloc_set_opts2(&s, &out, AV_SAMPLE_FMT_S16, 44100, &FCodec->ch_layout, FCodec->sample_fmt,
-                                     FCodec->sample_rate, 0, nullptr);
+  const int rc = swr_alloc_set_opts2(&s, &out, AV_SAMPLE_FMT_S16, 44100, &FCodec->ch_layout,
+                                     FCodec->sample_fmt, FCodec->sample_rate, 0, nullptr);
   av_channel_layout_uninit(&out);
   TSwrContextPtr owned(s);
   if (rc < 0 || !owned) return false;

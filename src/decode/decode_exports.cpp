@@ -48,8 +48,9 @@ int64_t LengthBytes(const TDecodeStream* stream) { return stream->Decoder->Lengt
 
 void Tags(const TDecodeStream* stream, TDecodeTagVisitor visit, void* context) {
   try {
-    stream->Decoder->VisitTags(
-        [&](const std::string& key, const std::string& value) { visit(context, key.c_str(), value.c_str()); });
+    stream->Decoder->VisitTags([&](const std::string& key, const std::string& value) {
+      visit(context, key.c_str(), value.c_str());
+    });
   } catch (...) {
     // Tags are a courtesy: a file whose tags cannot be copied still plays.
   }
@@ -73,11 +74,12 @@ size_t Read(TDecodeStream* stream, int16_t* dest, size_t frames) {
 unsigned CodecVersion() { return avcodec_version(); }
 unsigned FormatVersion() { return avformat_version(); }
 
-const TDecodeModuleApi kApi = {TAVIREL_DECODE_INTERFACE, Open, Close, LengthBytes, Tags, Seek, Read,
-                               CodecVersion, FormatVersion};
+const TDecodeModuleApi kApi = {
+    TAVIREL_DECODE_INTERFACE, Open, Close, LengthBytes, Tags, Seek, Read, CodecVersion, FormatVersion};
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const TDecodeModuleApi* TavirelDecodeModule(uint32_t interface) {
+extern "C" __attribute__((visibility("default"))) const TDecodeModuleApi* TavirelDecodeModule(
+    uint32_t interface) {
   return interface == TAVIREL_DECODE_INTERFACE ? &kApi : nullptr;
 }

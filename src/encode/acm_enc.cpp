@@ -37,7 +37,8 @@ TACMEnc::TACMEnc(const QString& programDir) {
   BindSymbol(handle.Get(), "Finalize", &api->Finalize, &missing);
   if (!missing.empty()) {
     // A partial library is not ours (or is broken): use none of it.
-    FLoadError = QStringLiteral("%1 lacks %2").arg(QString::fromLocal8Bit(path), QString::fromStdString(missing));
+    FLoadError =
+        QStringLiteral("%1 lacks %2").arg(QString::fromLocal8Bit(path), QString::fromStdString(missing));
     return;
   }
   FDLLhandle = std::move(handle);

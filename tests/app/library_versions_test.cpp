@@ -21,7 +21,8 @@ QString VersionOf(const QString& prefix) {
 }
 
 QString AacVersion() {
-  for (const auto& e : TEncoderEngineReport::Collect(testenv::ProgramDir(), {}, [](const QString&) { return QString(); }))
+  for (const auto& e :
+       TEncoderEngineReport::Collect(testenv::ProgramDir(), {}, [](const QString&) { return QString(); }))
     if (e.Mode == TCurrentMode::cmAAC) return e.Version;
   return QStringLiteral("(not listed)");
 }

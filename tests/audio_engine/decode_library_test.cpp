@@ -58,7 +58,8 @@ TEST(DecodeLibrary, OpeningFailsWithTheReasonUntilTheLibraryIsFoundThenItStaysLo
     QDir dir;
     const char* detail;  // what the reason says beyond the library's name
   };
-  for (const Case& c : {Case{empty, "No such file"}, Case{junk, "too short"}, Case{foreign, "lacks TavirelDecodeModule"}}) {
+  for (const Case& c :
+       {Case{empty, "No such file"}, Case{junk, "too short"}, Case{foreign, "lacks TavirelDecodeModule"}}) {
     SCOPED_TRACE(c.dir.path().toStdString());
     TDecodeLibrary::SetProgramDir(c.dir.path().toStdString());
     std::string error;

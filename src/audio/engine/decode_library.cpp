@@ -39,7 +39,8 @@ const TDecodeModuleApi* TDecodeLibrary::Api(std::string* error) {
   const std::string dir = s.dir.empty() ? ExecutableDir() : s.dir;
   const auto fail = [&](const std::string& why) -> const TDecodeModuleApi* {
     if (error)
-      *error = std::string("音楽ファイルを読むためのライブラリ ") + kLibraryName + " を読み込めません (" + why + ")";
+      *error = std::string("音楽ファイルを読むためのライブラリ ") + kLibraryName + " を読み込めません (" +
+               why + ")";
     return nullptr;
   };
   std::string why;
