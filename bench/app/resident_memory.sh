@@ -42,7 +42,7 @@ sample() {
     {
       echo "--- $label: largest mappings by Rss (KiB), per file"
       awk '/^[0-9a-f]+-[0-9a-f]+ / {name = (NF >= 6 ? $6 : "[anon]")} /^Rss:/ {rss[name] += $2}
-           END {for (n in rss) print rss[n], n}' "/proc/$pid/smaps" | sort -rn | head -40
+           END {for (n in rss) print rss[n], n}' "/proc/$pid/smaps" | sort -rn | head -40 || true
       grep -E '^(Rss|Pss|Shared_Clean|Private_Clean|Private_Dirty|Anonymous):' "/proc/$pid/smaps_rollup"
     } >&2
   fi
