@@ -87,9 +87,12 @@ void TSourceLink::Write(const QByteArray& bytes) {
     std::lock_guard<std::mutex> lock(FLock);
     FQueue.push_back(bytes);
   }
-  FPending += bytes.size();
+  const int64_t before = FPending.fetch_add(bytes.size());
   FOffered += static_cast<uint64_t>(bytes.size());
-  Wake();
+  // The thread is woken only when this changes what it does: the first bytes
+  // start its hold, a full piece ends it. In between it sleeps until the hold
+  // is over, which saves a wake-up for most encoded frames.
+  if (before <= 0 || (before < kSendPiece && before + bytes.size() >= kSendPiece)) Wake();
 }
 
 void TSourceLink::Close() {

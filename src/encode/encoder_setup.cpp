@@ -56,7 +56,6 @@ TEncoderSetupResult TEncoderSetup::Run(const TStreamChoices& page, const TBroadc
     return Refuse(QStringLiteral("MSG_STREAMSAVE_NOTFOUND"));
 
   TEncoderSetupResult r;
-  r.SaveBaseName = TSaveName::BaseName(page.EditSaveStream, target.Title, now);
   r.Mount = target.Mount;
 
   TCurrentMode mode;
@@ -141,6 +140,7 @@ TEncoderSetupResult TEncoderSetup::Run(const TStreamChoices& page, const TBroadc
   r.Mode = mode;
   if (mode == TCurrentMode::cmMP3 || mode == TCurrentMode::cmLame) r.WriteBackMount = true;
 
+  if (saving) r.SaveBaseName = TSaveName::FreeBaseName(page.EditSaveStream, target.Title, now, {extension, ".wav"});
   if (page.CheckSaveStreamMP3) {
     auto file = std::make_unique<QFile>(r.SaveBaseName + extension);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {

@@ -1,6 +1,8 @@
 #include "encode/save_name.h"
 
+#include <QFileInfo>
 #include <QTextBoundaryFinder>
+#include <algorithm>
 
 namespace {
 
@@ -51,10 +53,22 @@ QString TSaveName::SafeTitle(const QString& title) {
   return safe;
 }
 
-QString TSaveName::BaseName(const QString& folder, const QString& title, const QDateTime& now) {
+QString TSaveName::BaseName(const QString& folder, const QString& title, const QDateTime& now, int serial) {
   QString base = folder;
   if (!base.endsWith(u'/')) base += u'/';
-  const QString stamp = QStringLiteral(" (%1)").arg(now.toString(QStringLiteral("yyyyMMdd HHmmss")));
+  QString time = now.toString(QStringLiteral("yyyyMMdd HHmmss"));
+  if (serial > 1) time += QStringLiteral("-%1").arg(serial);
+  const QString stamp = QStringLiteral(" (%1)").arg(time);
   const int room = kNameMaxBytes - kExtensionBytes - static_cast<int>(stamp.toUtf8().size());
   return base + CutToBytes(SafeTitle(title), room) + stamp;
+}
+
+QString TSaveName::FreeBaseName(const QString& folder, const QString& title, const QDateTime& now,
+                                const QStringList& extensions) {
+  for (int serial = 1;; ++serial) {
+    const QString base = BaseName(folder, title, now, serial);
+    const bool taken = std::any_of(extensions.begin(), extensions.end(),
+                                   [&](const QString& ext) { return QFileInfo::exists(base + ext); });
+    if (!taken) return base;
+  }
 }

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 class TSaveName {
  public:
@@ -22,5 +23,11 @@ class TSaveName {
   // "<folder>/<safe title> (<yyyyMMdd HHmmss>)": the extension is added later.
   // The stamp does not depend on the locale. A long title is cut, between
   // whole characters, so that the name with its extension fits kNameMaxBytes.
-  static QString BaseName(const QString& folder, const QString& title, const QDateTime& now);
+  // A `serial` above 1 goes into the stamp: " (<yyyyMMdd HHmmss>-2)".
+  static QString BaseName(const QString& folder, const QString& title, const QDateTime& now, int serial = 1);
+  // The first BaseName, counting serials from 1, under which none of the
+  // `extensions` (".wav", ".mp3", ...) names an existing file: a broadcast
+  // started in the same second as the last one never overwrites its files.
+  static QString FreeBaseName(const QString& folder, const QString& title, const QDateTime& now,
+                              const QStringList& extensions);
 };

@@ -319,8 +319,8 @@ TEST_F(Form1Menus, ReliefModeRefusedStaysUpAndSaysWhy) {
 
 TEST_F(Form1Menus, ReliefModeRaisesAndShutdownReturnsThePriority) {
   if (geteuid() != 0) GTEST_SKIP() << "raising the priority needs root here";
+  if (getpriority(PRIO_PROCESS, 0) != 0) GTEST_SKIP() << "the tests run under a changed priority (nice)";
   // The real call: root may raise.
-  ASSERT_EQ(getpriority(PRIO_PROCESS, 0), 0);
   form->SpeedRelief->click();
   EXPECT_TRUE(form->SpeedRelief->isChecked());
   EXPECT_EQ(getpriority(PRIO_PROCESS, 0), -10);

@@ -233,12 +233,13 @@ TEST(EncoderSetup, SaveFolderMustExistWhenSaving) {
   EXPECT_TRUE(StartWith(notSaving, settings, host).Ok);
 }
 
-TEST(EncoderSetup, CreatesTheChosenSaveFilesUnderTheBaseName) {
+TEST(EncoderSetup, CreatesTheChosenSaveFilesUnderTheBaseNameAndNeverOverwritesOne) {
   QTemporaryDir dir;
-  QFile stale(dir.filePath("My show (20130501 123456).ogg"));
-  ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-  stale.write("old contents");
-  stale.close();
+  // A broadcast started in the same second before this one left its file.
+  QFile earlier(dir.filePath("My show (20130501 123456).ogg"));
+  ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+  earlier.write("earlier broadcast");
+  earlier.close();
 
   TStreamChoices page;
   page.EncType1 = false;
@@ -250,10 +251,18 @@ TEST(EncoderSetup, CreatesTheChosenSaveFilesUnderTheBaseName) {
   TEncoderSetupResult r = StartWith(page, settings, host);
   ASSERT_TRUE(r.Ok);
   ASSERT_TRUE(r.Mp3Log && r.WaveLog);
-  EXPECT_EQ(r.Mp3Log->fileName(), dir.filePath("My show (20130501 123456).ogg"));
-  EXPECT_EQ(QFileInfo(r.Mp3Log->fileName()).size(), 0) << "an older file of that name is replaced";
+  EXPECT_EQ(r.Mp3Log->fileName(), dir.filePath("My show (20130501 123456-2).ogg"));
   r.WaveLog->Finish();
-  EXPECT_EQ(QFileInfo(dir.filePath("My show (20130501 123456).wav")).size(), 44);
+  EXPECT_EQ(QFileInfo(dir.filePath("My show (20130501 123456-2).wav")).size(), 44);
+  EXPECT_EQ(QFileInfo(earlier.fileName()).size(), 17) << "the earlier broadcast's file is kept";
+
+  // A third start in that second: the WAVE name alone being taken is enough to move on.
+  QFile(r.Mp3Log->fileName()).remove();
+  r = TEncoderSetupResult();
+  r = StartWith(page, settings, host);
+  ASSERT_TRUE(r.Ok);
+  EXPECT_EQ(r.Mp3Log->fileName(), dir.filePath("My show (20130501 123456-3).ogg"));
+  r.WaveLog->Finish();
 }
 
 TEST(SaveName, ReplacesUnsafeCharactersWithFullWidthOnes) {

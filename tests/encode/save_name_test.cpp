@@ -76,3 +76,9 @@ TEST(SaveName, AccentsAreNotSeparatedFromTheirLetter) {
   ASSERT_FALSE(title.isEmpty());
   EXPECT_EQ(title.back(), QChar(0x0301));
 }
+
+TEST(SaveName, ASerialInTheStampStillFitsTheLimit) {
+  const QString base = TSaveName::BaseName("/s", QStringLiteral("長").repeated(1000), kNow, 12);
+  EXPECT_TRUE(base.endsWith(" (20130501 123456-12)")) << base.toStdString();
+  EXPECT_LE((QFileInfo(base).fileName() + ".mp3").toUtf8().size(), TSaveName::kNameMaxBytes);
+}

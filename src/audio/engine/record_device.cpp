@@ -16,16 +16,20 @@ constexpr size_t kFrameBytes = 4;
 // One open connection to the device: loop, context, stream, torn down in
 // reverse order of construction.
 struct TRecordDevice::TSession {
-  TPulseMainloop loop;
-  // Inline transfer: with shared memory each 20 ms block maps and unmaps the
-  // server's pool on the loop thread, which costs far more than the copy.
-  TPulseContext context{loop, "Tavirel", false};
-  std::unique_ptr<TPulseStream> stream;
+  // The stream goes first, under the loop's lock: until then the loop thread
+  // may be copying a piece into `work`, so the buffers must outlive it.
+  ~TSession() { stream.reset(); }
+
   // Loop thread only: the samples being handed on, and the priority raise.
   std::vector<int16_t> work = std::vector<int16_t>(MaxBlockBytes / 2);
   uint8_t partial[kFrameBytes] = {};  // bytes of a frame split between two pieces
   size_t partialBytes = 0;
   bool raised = false;
+  TPulseMainloop loop;
+  // Inline transfer: with shared memory each 20 ms block maps and unmaps the
+  // server's pool on the loop thread, which costs far more than the copy.
+  TPulseContext context{loop, "Tavirel", false};
+  std::unique_ptr<TPulseStream> stream;
 };
 
 TRecordDevice::TRecordDevice(std::string device, BlockCallback onBlock, StatusCallback onStatus)
