@@ -12,6 +12,7 @@
 #include "app/command_line.h"
 #include "app/core_application.h"
 #include "audio/audio_system.h"
+#include "audio/engine/decode_library.h"
 #include "app/on_air_control.h"
 #include "app/termination_signals.h"
 #include "app/ui/form1.h"
@@ -135,6 +136,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tavirel: program directory %s does not exist\n", qPrintable(programDir));
     return 2;
   }
+  // The music-file decoder library is looked up beside the other libraries
+  // of ours (libpavona.so), and loaded when a file is first played.
+  TDecodeLibrary::SetProgramDir(programDir.toLocal8Bit().toStdString());
   // Without a display a window cannot open: such a run is headless, and a
   // headless run creates no widget at all.
   const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&

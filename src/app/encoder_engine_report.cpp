@@ -7,10 +7,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
-
+#include "audio/engine/decode_library.h"
 #include "encode/encoder_command.h"
 
 namespace {
@@ -58,9 +55,13 @@ QList<TEncoderEngineReport::TEngine> TEncoderEngineReport::Collect(const QString
                                                                    const TVersionProbe& probe) {
   const TVersionProbe run = probe ? probe : TVersionProbe(RunVersion);
   const QString lameLib = QStringLiteral("libmp3lame %1").arg(QString::fromLatin1(get_lame_version()));
-  const unsigned av = avcodec_version();
-  const QString avcodec =
-      QStringLiteral("libavcodec %1.%2.%3").arg(av >> 16).arg((av >> 8) & 0xff).arg(av & 0xff);
+  // The AAC program links the same libavcodec as the decoder library; its
+  // version is unknown when that library cannot be loaded.
+  QString avcodec;
+  if (const TDecodeModuleApi* api = TDecodeLibrary::Api()) {
+    const unsigned av = api->CodecVersion();
+    avcodec = QStringLiteral("libavcodec %1.%2.%3").arg(av >> 16).arg((av >> 8) & 0xff).arg(av & 0xff);
+  }
   const auto external = [&](TCurrentMode mode, const QString& name, const QString& system) {
     TEngine e{mode, name, available.Contains(mode), Launcher(programDir, mode), SystemProgram(system), {}};
     if (e.Program.isEmpty())

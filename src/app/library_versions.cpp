@@ -9,17 +9,25 @@
 #include <QtGlobal>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
 #include <libswresample/swresample.h>
 }
+
+#include "audio/engine/decode_library.h"
 
 namespace {
 
 // FFmpeg packs major.minor.micro into one integer.
 QString FFmpegVersion(unsigned v) {
   return QStringLiteral("%1.%2.%3").arg(v >> 16).arg((v >> 8) & 0xff).arg(v & 0xff);
+}
+
+// libavcodec and libavformat are read through the music-file decoder
+// library, which is loaded for this if it was not yet; without it their
+// versions are unknown.
+QString DecoderVersion(unsigned (*TDecodeModuleApi::*which)()) {
+  const TDecodeModuleApi* api = TDecodeLibrary::Api();
+  return api ? FFmpegVersion((api->*which)()) : QStringLiteral("不明");
 }
 
 QString Pcre2Version() {
@@ -35,8 +43,8 @@ QList<TLibraryVersions::TEntry> TLibraryVersions::InUse() {
   return {
       {QStringLiteral("Qt"), QString::fromLatin1(qVersion()), QStringLiteral("LGPL-3.0")},
       {QStringLiteral("libpulse"), QString::fromLatin1(pa_get_library_version()), lgpl21},
-      {QStringLiteral("libavcodec (FFmpeg)"), FFmpegVersion(avcodec_version()), lgpl21},
-      {QStringLiteral("libavformat (FFmpeg)"), FFmpegVersion(avformat_version()), lgpl21},
+      {QStringLiteral("libavcodec (FFmpeg)"), DecoderVersion(&TDecodeModuleApi::CodecVersion), lgpl21},
+      {QStringLiteral("libavformat (FFmpeg)"), DecoderVersion(&TDecodeModuleApi::FormatVersion), lgpl21},
       {QStringLiteral("libavutil (FFmpeg)"), FFmpegVersion(avutil_version()), lgpl21},
       {QStringLiteral("libswresample (FFmpeg)"), FFmpegVersion(swresample_version()), lgpl21},
       {QStringLiteral("libmp3lame"), QString::fromLatin1(get_lame_version()), QStringLiteral("LGPL-2.0+")},

@@ -23,8 +23,10 @@ struct TSinkState {
   double AboutLive = 0;
   double AboutSkype = 0;
   double AboutMix = 0;
-  // Last processed capture buffer (16-bit samples), for the scope.
-  QByteArray RecordingData = QByteArray(kRecordingDataSize, '\0');
+  // Last processed capture buffer (16-bit samples), for the scope. Only the
+  // first RecordingDataBytes are ever read, so the rest is left unwritten:
+  // pages never written are never made resident.
+  QByteArray RecordingData = QByteArray(kRecordingDataSize, Qt::Uninitialized);
   int32_t RecordingDataBytes = 0;
   // Call audio received on the main thread, read by the record callback's feeder.
   TMemoryQueue SkypeQueue;

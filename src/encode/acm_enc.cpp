@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "pavona/pavona.h"
+#include "platform/program_library.h"
 
 struct TPavonaEntryPoints {
   TPavonaSelectFormat SelectFormat = nullptr;
@@ -17,27 +18,16 @@ struct TPavonaEntryPoints {
   TPavonaFinalize Finalize = nullptr;
 };
 
-namespace {
-
-template <typename T>
-bool BindSymbol(void* handle, const char* name, T* out, QString* missing) {
-  *out = reinterpret_cast<T>(dlsym(handle, name));
-  if (!*out) *missing += (missing->isEmpty() ? "" : ", ") + QString::fromLatin1(name);
-  return *out != nullptr;
-}
-
-}  // namespace
-
 TACMEnc::TACMEnc(const QString& programDir) {
   const QByteArray path = (programDir + '/' + kLibraryName).toLocal8Bit();
-  TUniqueLibrary handle(dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL));
+  std::string why;
+  TUniqueLibrary handle = OpenProgramLibrary(programDir.toLocal8Bit().toStdString(), kLibraryName, &why);
   if (!handle) {
-    const char* why = dlerror();
-    FLoadError = why ? QString::fromLocal8Bit(why) : QStringLiteral("cannot load ") + path;
+    FLoadError = QString::fromLocal8Bit(why);
     return;
   }
   auto api = std::make_unique<TPavonaEntryPoints>();
-  QString missing;
+  std::string missing;
   BindSymbol(handle.Get(), "SelectFormat", &api->SelectFormat, &missing);
   BindSymbol(handle.Get(), "GetFormat", &api->GetFormat, &missing);
   BindSymbol(handle.Get(), "ScanFormat", &api->ScanFormat, &missing);
@@ -45,9 +35,10 @@ TACMEnc::TACMEnc(const QString& programDir) {
   BindSymbol(handle.Get(), "Encode", &api->Encode, &missing);
   BindSymbol(handle.Get(), "EncodeFinish", &api->EncodeFinish, &missing);
   BindSymbol(handle.Get(), "Finalize", &api->Finalize, &missing);
-  if (!missing.isEmpty()) {
+  if (!missing.empty()) {
     // A partial library is not ours (or is broken): use none of it.
-    FLoadError = QStringLiteral("%1 lacks %2").arg(QString::fromLocal8Bit(path), missing);
+    FLoadError =
+        QStringLiteral("%1 lacks %2").arg(QString::fromLocal8Bit(path), QString::fromStdString(missing));
     return;
   }
   FDLLhandle = std::move(handle);

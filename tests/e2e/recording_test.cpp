@@ -219,3 +219,20 @@ TEST_F(Recording, FailedStartsLeaveNoEmptyFiles) {
     pulse.StopFeeding("mic");
   }
 }
+
+// A broadcast that plays no music file never loads FFmpeg's demuxers and
+// decoders (nor what they pull in): they come with the decoder library, which
+// is here beside the program and would be mapped had anything loaded it.
+TEST_F(Recording, OnAirWithoutMusicLeavesTheFileDecoderUnloaded) {
+  const QDir prog(testenv::ProgramDir());
+  ASSERT_TRUE(QFile::copy(prog.filePath("libtavirel_decode.so"), QDir(home.path()).filePath("libtavirel_decode.so")));
+  WriteSettings(icecast.Port(), icecast.SourcePassword);
+  StartProgram();
+  ASSERT_TRUE(icecast.WaitForSource(kMount, 20000)) << icecast.ErrorLog().toStdString();
+  QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+  ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+  const QByteArray mapped = maps.readAll();
+  ASSERT_TRUE(mapped.contains("libpulse.so")) << "not the maps of the program on air";
+  for (const char* library : {"libavformat", "libavcodec", "libtavirel_decode"})
+    EXPECT_FALSE(mapped.contains(library)) << library;
+}

@@ -1,6 +1,7 @@
 #pragma once
-// A music file decoded by FFmpeg into 44,100 Hz stereo 16-bit PCM. Position
-// and length count bytes of that decoded stream. Decoding happens on the
+// A music file decoded into 44,100 Hz stereo 16-bit PCM by the decoder
+// library, which the first Open loads (TDecodeLibrary). Position and length
+// count bytes of that decoded stream. Decoding happens on the
 // reading thread (a mixer's reader or a TFilePlayer); the main thread may ask
 // for the position and request a seek at any time without taking a lock the
 // reader waits for.
@@ -10,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "audio/engine/mixer_source.h"
 
@@ -40,12 +40,9 @@ class TFileStream : public TMixerSource {
  private:
   struct TDecoder;
   explicit TFileStream(std::unique_ptr<TDecoder> decoder);
-  bool DecodeMore();
   void ApplySeek(int64_t bytes);
 
   std::unique_ptr<TDecoder> FDecoder;
-  std::vector<int16_t> FPending;
-  size_t FPendingPos = 0;
   int64_t FLength = -1;
   std::atomic<int64_t> FPosition{0};
   std::atomic<int64_t> FSeekTo{-1};

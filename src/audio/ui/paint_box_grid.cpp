@@ -77,11 +77,19 @@ void TPaintBoxGrid::RepaintGrid() {
 void TPaintBoxGrid::resizeEvent(QResizeEvent* e) {
   FMapping.Width = e->size().width();
   FMapping.Height = e->size().height();
+  if (FCanvas.isNull()) return;  // made when first needed
   FCanvas = QImage(e->size(), QImage::Format_RGB32);
   RepaintGrid();
 }
 
+void TPaintBoxGrid::EnsureCanvas() {
+  if (!FCanvas.isNull() || FMapping.Width <= 0 || FMapping.Height <= 0) return;
+  FCanvas = QImage(FMapping.Width, FMapping.Height, QImage::Format_RGB32);
+  RepaintGrid();
+}
+
 void TPaintBoxGrid::paintEvent(QPaintEvent*) {
+  EnsureCanvas();
   QPainter p(this);
   if (!FCanvas.isNull()) p.drawImage(0, 0, FCanvas);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // A plotting grid: a world rectangle inside fixed margins, grid lines with
 // value labels, and a canvas that keeps what was drawn on it until the next
-// RepaintGrid. The X labels' texts can be supplied by the owner.
+// RepaintGrid. The X labels' texts can be supplied by the owner. The canvas is
+// made when it is first shown or drawn on, so a grid on a page that is never
+// opened holds no image.
 
 #include <QBrush>
 #include <QImage>
@@ -32,7 +34,10 @@ class TPaintBoxGrid : public QWidget {
   // Clears the canvas with Brush and draws the grid and labels with Pen.
   void RepaintGrid();
   // The canvas to draw on; call update() afterwards to show it.
-  QImage& Canvas() { return FCanvas; }
+  QImage& Canvas() {
+    EnsureCanvas();
+    return FCanvas;
+  }
 
   QSize sizeHint() const override { return {320, 200}; }
 
@@ -42,6 +47,9 @@ class TPaintBoxGrid : public QWidget {
 
  private:
   QString XLabel(double v) const;
+  // Makes the canvas at the laid-out size and draws the grid on it, once the
+  // widget has a size and while it has no canvas.
+  void EnsureCanvas();
 
   TPlotMapping FMapping;
   QImage FCanvas;
