@@ -375,8 +375,9 @@ TEST_F(Form1Menus, WindowFitsSmallScreensWithDefaultAndLargerFont) {
         QScrollArea* scroll = form->PageScroll;
         const int need = form->PageControl1->currentWidget()->minimumSizeHint().height();
         // A page taller than the view can be scrolled to its end.
-        if (need > scroll->viewport()->height())
+        if (need > scroll->viewport()->height()) {
           EXPECT_GE(scroll->verticalScrollBar()->maximum(), need - scroll->viewport()->height()) << page;
+        }
       }
       if (!shots.isEmpty()) {
         form->AdvPolyList1->setCurrentRow(0);
