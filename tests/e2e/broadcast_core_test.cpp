@@ -25,6 +25,7 @@
 #include "net/title_service.h"
 #include <QProcess>
 #include "e2e_support.h"
+#include "headless_core.h"
 #include "support/pulse_daemon.h"
 #include "support/test_env.h"
 
@@ -35,14 +36,7 @@ using namespace e2e;
 const QString kMount = QStringLiteral("/core");
 const QString kTitle = QStringLiteral("core test");
 
-QCoreApplication& CoreApp() {
-  static int argc = 1;
-  static char name[] = "test_e2e_broadcast_core";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* app = new QCoreApplication(argc, argv);  // never destroyed: Qt keeps static state
-  return *app;
-}
-[[maybe_unused]] QCoreApplication& kApp = CoreApp();
+[[maybe_unused]] QCoreApplication& kApp = CoreApp("test_e2e_broadcast_core");
 
 class CoreOnAir : public ::testing::Test {
  protected:
@@ -53,7 +47,7 @@ class CoreOnAir : public ::testing::Test {
     dialogs = scripted.get();
     core = std::make_unique<TBroadcastCore>(testenv::ProgramDir(), std::move(scripted));
     core->LoadSettings();
-    const std::pair<const char*, QVariant> settings[] = {
+    ApplySettings(*core, {
         {"Server/Server", "127.0.0.1"},      {"Server/Port", icecast.Port()},
         {"Server/Password", icecast.SourcePassword}, {"Server/Type", 0},
         {"Program/Title", kTitle},           {"Program/Mount", kMount},
@@ -64,24 +58,12 @@ class CoreOnAir : public ::testing::Test {
         {"MP3Encode/SampleRate", "44100"},   {"MP3Encode/Bitrate", "128"},
         {"Stream/WriteWave", false},         {"Stream/WriteEncoded", false},
         {"AutoConnect/ReconnectEnable", true}, {"AutoConnect/ReconnectTime", 1},
-    };
-    for (const auto& [id, value] : settings) core->SetSetting(QString::fromLatin1(id), value);
+    });
     core->StartDelayedWork(0);
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-          return core->Audio->Recording() &&
-                 core->Audio->Recording()->CurrentState() == TRecordDevice::State::Capturing;
-        },
-        5000));
+    ASSERT_TRUE(WaitUntilCapturing(*core));
     pulse.StartFeeding("mic", PulseDaemon::Tone(1000, 0.5));
   }
-  void TearDown() override {
-    if (!core) return;
-    core->StatusTimers->CancelReconnect();
-    core->Stop();
-    core->Shutdown();
-    core.reset();
-  }
+  void TearDown() override { ShutDown(core); }
 
   bool OurStreamOnServer() const {
     const auto status = icecast.SourceStatus(kMount);
@@ -187,7 +169,7 @@ TEST_F(CoreOnAir, AStuckEncoderDoesNotHoldUpTheStop) {
   bool answered = false;
   QElapsedTimer posted;
   posted.start();
-  QMetaObject::invokeMethod(&CoreApp(), [&] { answered = true; }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { answered = true; }, Qt::QueuedConnection);
   ASSERT_TRUE(PumpUntil([&] { return answered; }, 5000));
   EXPECT_LT(posted.elapsed(), 1000);
   EXPECT_LT(stopCallMs, 1000) << "the stop button returned after " << stopCallMs << " ms";

@@ -19,6 +19,7 @@
 #include "audio/audio_system.h"
 #include "net/offline_relay.h"
 #include "e2e_support.h"
+#include "headless_core.h"
 #include "support/pulse_daemon.h"
 #include "support/raw_listener.h"
 #include "support/test_env.h"
@@ -27,14 +28,7 @@ namespace {
 
 using namespace e2e;
 
-QCoreApplication& CoreApp() {
-  static int argc = 1;
-  static char name[] = "test_e2e_hostile_servers";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* app = new QCoreApplication(argc, argv);  // never destroyed: Qt keeps static state
-  return *app;
-}
-[[maybe_unused]] QCoreApplication& kApp = CoreApp();
+[[maybe_unused]] QCoreApplication& kApp = CoreApp("test_e2e_hostile_servers");
 
 // Resident memory of this process in KiB.
 qint64 VmRssKiB() {
@@ -56,7 +50,7 @@ class HostileServers : public ::testing::Test {
     dialogs = scripted.get();
     core = std::make_unique<TBroadcastCore>(testenv::ProgramDir(), std::move(scripted));
     core->LoadSettings();
-    const std::pair<const char*, QVariant> settings[] = {
+    ApplySettings(*core, {
         {"Server/Server", "127.0.0.1"},       {"Server/Password", "hackme"},
         {"Server/Type", 0},                   {"Program/Title", "hostile"},
         {"Program/Mount", "/live"},           {"Program/Charset", "UTF-8"},
@@ -67,25 +61,13 @@ class HostileServers : public ::testing::Test {
         {"MP3Encode/Bitrate", "128"},         {"Stream/WriteWave", false},
         {"Stream/WriteEncoded", false},       {"AutoConnect/ReconnectEnable", false},
         {"AutoConnect/ReconnectTime", 1},
-    };
-    for (const auto& [id, value] : settings) core->SetSetting(QString::fromLatin1(id), value);
+    });
     core->StartDelayedWork(0);
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-          return core->Audio->Recording() &&
-                 core->Audio->Recording()->CurrentState() == TRecordDevice::State::Capturing;
-        },
-        5000));
+    ASSERT_TRUE(WaitUntilCapturing(*core));
     pulse.StartFeeding("mic", PulseDaemon::Tone(1000, 0.5));
     QObject::connect(core->OnAir, &TOnAirControl::StartFinished, [this](bool onAir) { finished << onAir; });
   }
-  void TearDown() override {
-    if (!core) return;
-    core->StatusTimers->CancelReconnect();
-    core->Stop();
-    core->Shutdown();
-    core.reset();
-  }
+  void TearDown() override { ShutDown(core); }
 
   void Target(quint16 port, int type = 0) {
     core->SetSetting("Server/Port", port);

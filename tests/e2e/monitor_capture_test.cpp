@@ -15,6 +15,7 @@
 #include "app/on_air_control.h"
 #include "audio/audio_system.h"
 #include "e2e_support.h"
+#include "headless_core.h"
 #include "support/pulse_daemon.h"
 #include "support/test_env.h"
 
@@ -22,14 +23,7 @@ namespace {
 
 using namespace e2e;
 
-QCoreApplication& CoreApp() {
-  static int argc = 1;
-  static char name[] = "test_e2e_monitor_capture";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* app = new QCoreApplication(argc, argv);  // never destroyed: Qt keeps static state
-  return *app;
-}
-[[maybe_unused]] QCoreApplication& kApp = CoreApp();
+[[maybe_unused]] QCoreApplication& kApp = CoreApp("test_e2e_monitor_capture");
 
 const QString kMount = QStringLiteral("/desktop");
 
@@ -83,7 +77,7 @@ TEST(MonitorCapture, TheDesktopsPlaybackChosenAsRecordingDeviceReachesAListener)
   ScriptedDialogs* dialogs = scripted.get();
   TBroadcastCore core(testenv::ProgramDir(), std::move(scripted));
   core.LoadSettings();
-  const std::pair<const char*, QVariant> settings[] = {
+  ApplySettings(core, {
       {"Server/Server", "127.0.0.1"},
       {"Server/Port", icecast.Port()},
       {"Server/Password", icecast.SourcePassword},
@@ -101,8 +95,7 @@ TEST(MonitorCapture, TheDesktopsPlaybackChosenAsRecordingDeviceReachesAListener)
       {"MP3Encode/Bitrate", "360"},
       {"Stream/WriteWave", false},
       {"Stream/WriteEncoded", false},
-  };
-  for (const auto& [id, value] : settings) core.SetSetting(QString::fromLatin1(id), value);
+  });
 
   // The output device's monitor is offered after the recording devices.
   const QStringList names = core.Audio->ReloadDevices();
@@ -119,12 +112,7 @@ TEST(MonitorCapture, TheDesktopsPlaybackChosenAsRecordingDeviceReachesAListener)
 
   core.StartDelayedWork(monitor);
   // An idle null sink's monitor can take seconds to deliver its first block.
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        return core.Audio->Recording() &&
-               core.Audio->Recording()->CurrentState() == TRecordDevice::State::Capturing;
-      },
-      10000));
+  ASSERT_TRUE(WaitUntilCapturing(core, 10000));
 
   core.Start();
   ASSERT_TRUE(PumpUntil(

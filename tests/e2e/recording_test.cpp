@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include "e2e_support.h"
+#include "headless_core.h"
 #include "support/audio_probe.h"
 #include "support/icecast_server.h"
 #include "support/pulse_daemon.h"
@@ -26,14 +27,7 @@ namespace {
 
 using namespace e2e;
 
-QCoreApplication& CoreApp() {
-  static int argc = 1;
-  static char name[] = "test_e2e_recording";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* app = new QCoreApplication(argc, argv);  // never destroyed: Qt keeps static state
-  return *app;
-}
-[[maybe_unused]] QCoreApplication& kApp = CoreApp();
+[[maybe_unused]] QCoreApplication& kApp = CoreApp("test_e2e_recording");
 
 const QString kMount = QStringLiteral("/rec");
 constexpr qint64 kWaveBytesPerSecond = 176400;

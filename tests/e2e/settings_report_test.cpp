@@ -13,20 +13,14 @@
 
 #include "app/broadcast_core.h"
 #include "e2e_support.h"
+#include "headless_core.h"
 #include "support/test_env.h"
 
 namespace {
 
 using namespace e2e;
 
-QCoreApplication& CoreApp() {
-  static int argc = 1;
-  static char name[] = "test_e2e_settings_report";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* app = new QCoreApplication(argc, argv);  // never destroyed: Qt keeps static state
-  return *app;
-}
-[[maybe_unused]] QCoreApplication& kApp = CoreApp();
+[[maybe_unused]] QCoreApplication& kApp = CoreApp("test_e2e_settings_report");
 
 bool Chattr(const QString& flag, const QString& path) {
   const QString chattr = testenv::FindProgram("chattr");
