@@ -317,16 +317,23 @@ TEST_F(Form1Menus, ReliefModeRefusedStaysUpAndSaysWhy) {
   EXPECT_EQ(asked, QList<int>{-10});
 }
 
-TEST_F(Form1Menus, ReliefModeRaisesAndShutdownReturnsThePriority) {
+TEST_F(Form1Menus, ReliefModeRaisesAndReturnsToThePriorityItStartedWith) {
   if (geteuid() != 0) GTEST_SKIP() << "raising the priority needs root here";
-  if (getpriority(PRIO_PROCESS, 0) != 0) GTEST_SKIP() << "the tests run under a changed priority (nice)";
-  // The real call: root may raise.
+  const int original = getpriority(PRIO_PROCESS, 0);
+  // Started under `nice 5`: relief raises to -10, switching it off and the
+  // shutdown return to 5, not to 0. The real calls: root may raise.
+  ASSERT_EQ(setpriority(PRIO_PROCESS, 0, 5), 0);
   form->SpeedRelief->click();
   EXPECT_TRUE(form->SpeedRelief->isChecked());
   EXPECT_EQ(getpriority(PRIO_PROCESS, 0), -10);
+  form->SpeedRelief->click();
+  EXPECT_EQ(getpriority(PRIO_PROCESS, 0), 5);
+  form->SpeedRelief->click();
+  EXPECT_EQ(getpriority(PRIO_PROCESS, 0), -10);
   EXPECT_TRUE(dialogs->Messages.isEmpty());
   form->Shutdown();
-  EXPECT_EQ(getpriority(PRIO_PROCESS, 0), 0);
+  EXPECT_EQ(getpriority(PRIO_PROCESS, 0), 5);
+  setpriority(PRIO_PROCESS, 0, original);
 }
 
 TEST(QtDialogsInJapanese, StandardButtonsAreTranslated) {

@@ -737,7 +737,7 @@ void TForm1::Shutdown() {
   StopAudio();
   Core.Shutdown();
   // The raised priority never outlives the window.
-  if (FReliefRaised) SetProcessPriority(0);
+  if (FReliefRaised) SetProcessPriority(FPriorityBefore);
   FReliefRaised = false;
   FShutdownDone = true;
 }

@@ -282,6 +282,7 @@ class TForm1 : public QMainWindow {
 
   bool FShutdownDone = false;
   bool FReliefRaised = false;     // the priority was raised and must be returned
+  int FPriorityBefore = 0;        // the nice value to return to
   bool FUpdateRequested = false;  // the menu asked for the running update check
   void CreateMenuHandlers();
   void PostFormShowed();

@@ -163,7 +163,13 @@ void TForm1::MenuGadgetMessageClick() {
 
 void TForm1::SpeedReliefClick() {
   const bool up = SpeedRelief->isChecked();
-  const int error = SetProcessPriority(up ? -10 : 0);
+  // A program started under `nice` goes back to its own priority, not to 0.
+  if (up && !FReliefRaised) {
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, 0);
+    FPriorityBefore = errno == 0 ? now : 0;
+  }
+  const int error = SetProcessPriority(up ? -10 : FPriorityBefore);
   if (up && error != 0) {
     // Raising needs privilege (root, CAP_SYS_NICE, or RLIMIT_NICE in limits.conf): say so, stay as we were.
     SpeedRelief->setChecked(false);
