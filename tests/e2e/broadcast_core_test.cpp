@@ -43,10 +43,7 @@ class CoreOnAir : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(pulse.Start()) << pulse.Error().toStdString();
     ASSERT_TRUE(icecast.Start()) << icecast.Error().toStdString();
-    auto scripted = std::make_unique<ScriptedDialogs>();
-    dialogs = scripted.get();
-    core = std::make_unique<TBroadcastCore>(testenv::ProgramDir(), std::move(scripted));
-    core->LoadSettings();
+    core = MakeHeadlessCore(testenv::ProgramDir(), &dialogs);
     ApplySettings(*core, {
         {"Server/Server", "127.0.0.1"},      {"Server/Port", icecast.Port()},
         {"Server/Password", icecast.SourcePassword}, {"Server/Type", 0},

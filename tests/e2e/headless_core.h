@@ -13,6 +13,7 @@
 #include "app/broadcast_core.h"
 #include "app/status_timers.h"
 #include "audio/audio_system.h"
+#include "e2e_support.h"
 #include "support/event_pump.h"
 
 namespace e2e {
@@ -25,6 +26,16 @@ inline QCoreApplication& CoreApp(const char* binaryName) {
   static char* argv[] = {name.data(), nullptr};
   static QCoreApplication* app = new QCoreApplication(argc, argv);
   return *app;
+}
+
+// A core answering its dialogs from a script, with the stored settings of
+// `programDir` loaded, as the program starts it; *dialogs is the script.
+inline std::unique_ptr<TBroadcastCore> MakeHeadlessCore(const QString& programDir, ScriptedDialogs** dialogs) {
+  auto scripted = std::make_unique<ScriptedDialogs>();
+  *dialogs = scripted.get();
+  auto core = std::make_unique<TBroadcastCore>(programDir, std::move(scripted));
+  core->LoadSettings();
+  return core;
 }
 
 using TSettingList = std::initializer_list<std::pair<const char*, QVariant>>;

@@ -46,10 +46,7 @@ class HostileServers : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pulse.Start()) << pulse.Error().toStdString();
-    auto scripted = std::make_unique<ScriptedDialogs>();
-    dialogs = scripted.get();
-    core = std::make_unique<TBroadcastCore>(testenv::ProgramDir(), std::move(scripted));
-    core->LoadSettings();
+    core = MakeHeadlessCore(testenv::ProgramDir(), &dialogs);
     ApplySettings(*core, {
         {"Server/Server", "127.0.0.1"},       {"Server/Password", "hackme"},
         {"Server/Type", 0},                   {"Program/Title", "hostile"},

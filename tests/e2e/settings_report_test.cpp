@@ -53,11 +53,7 @@ struct Home {
   ScriptedDialogs* dialogs = nullptr;
   QString File() const { return dir.filePath("settings.ini"); }
   std::unique_ptr<TBroadcastCore> Core() {
-    auto scripted = std::make_unique<ScriptedDialogs>();
-    dialogs = scripted.get();
-    auto core = std::make_unique<TBroadcastCore>(dir.path(), std::move(scripted));
-    core->LoadSettings();
-    return core;
+    return MakeHeadlessCore(dir.path(), &dialogs);
   }
 };
 
