@@ -190,7 +190,10 @@ TEST(StatusTimers, ScheduledStartWhileOnAirIsShownAndTheBroadcastGoesOn) {
   QCoreApplication::processEvents();
   EXPECT_TRUE(w.form.OnAir->Connected());
   EXPECT_FALSE(w.form.DialogReconnect->Counting());
-  EXPECT_EQ(server.Connections(), 1) << "the due start opened no second connection";
+  // The listener count's poll may also have connected by now; only source logins count.
+  int sourceLogins = 0;
+  for (int i = 0; i < server.Connections(); ++i) sourceLogins += server.Received(i).startsWith("SOURCE ");
+  EXPECT_EQ(sourceLogins, 1) << "the due start opened no second source connection";
 }
 
 // After an unintended end the countdown runs; each of these ends it, and its
