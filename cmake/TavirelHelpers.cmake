@@ -54,3 +54,25 @@ function(tv_add_benchmark name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark)
   target_compile_definitions(${name} PRIVATE TAVIREL_PROGRAM_DIR="${TAVIREL_PROGRAM_DIR}")
 endfunction()
+
+# tv_add_program_module(<name> SOURCES ... DEPS ...)
+# lib<name>.so in the program directory, loaded by the program at run time
+# (platform/program_module.h): one entry point exported (exports.map beside
+# the sources), everything else hidden, no symbol left unresolved. Test
+# programs live in tests/ below the program directory; a copy there lets them
+# find the library beside themselves, as the program does.
+function(tv_add_program_module name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} SHARED ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  set(map ${CMAKE_CURRENT_SOURCE_DIR}/exports.map)
+  target_link_options(${name} PRIVATE -Wl,--version-script=${map} -Wl,--no-undefined)
+  set_target_properties(${name} PROPERTIES
+    AUTOMOC OFF CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON LINK_DEPENDS ${map})
+  if(TAVIREL_TESTS)
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/tests
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${name}> ${CMAKE_BINARY_DIR}/tests/)
+  endif()
+endfunction()

@@ -13,6 +13,7 @@
 #include "app/core_application.h"
 #include "audio/audio_system.h"
 #include "audio/engine/decode_library.h"
+#include "net/http_library.h"
 #include "app/on_air_control.h"
 #include "app/termination_signals.h"
 #include "app/ui/form1.h"
@@ -136,9 +137,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tavirel: program directory %s does not exist\n", qPrintable(programDir));
     return 2;
   }
-  // The music-file decoder library is looked up beside the other libraries
-  // of ours (libpavona.so), and loaded when a file is first played.
+  // The music-file decoder and HTTP libraries are looked up beside the other
+  // libraries of ours (libpavona.so), and loaded when first needed.
   TDecodeLibrary::SetProgramDir(programDir.toLocal8Bit().toStdString());
+  THttpLibrary::SetProgramDir(programDir.toLocal8Bit().toStdString());
   // Without a display a window cannot open: such a run is headless, and a
   // headless run creates no widget at all.
   const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&

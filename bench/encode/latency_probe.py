@@ -192,6 +192,7 @@ def main():
     ap.add_argument('--out', required=True)
     ap.add_argument('--bursts', type=int, default=10)
     ap.add_argument('--spacing', type=float, default=3.0)
+    ap.add_argument('--seed', type=int, default=1, help='of the uneven spacing; give each round its own')
     ap.add_argument('--settle', type=float, default=4.0, help='seconds of silence after all listeners joined')
     ap.add_argument('streams', nargs='+', help='NAME=URL')
     args = ap.parse_args()
@@ -207,7 +208,7 @@ def main():
     time.sleep(args.settle)
     burst = tone_chunks(0.1)
     # Uneven spacing puts the bursts at every position within a capture block.
-    jitter = random.Random(1)
+    jitter = random.Random(args.seed)
     for _ in range(args.bursts):
         feeder.burst(burst)
         time.sleep(args.spacing + jitter.uniform(0, 0.2))

@@ -29,7 +29,7 @@ echo "capture to listener, LAME 128 kbit/s CBR stereo, $BURSTS bursts per round,
 for round in $(seq "$ROUNDS"); do
   mkdir -p "$D/round$round"
   /usr/bin/python3 bench/encode/latency_probe.py --fifo "$D/mic.fifo" --out "$D/round$round" \
-    --bursts "$BURSTS" --spacing "$SPACING" \
+    --bursts "$BURSTS" --spacing "$SPACING" --seed "$round" \
     tavirel="http://127.0.0.1:$ICE_PORT/tavirel" darkice="http://127.0.0.1:$ICE_PORT/darkice" \
     >"$D/round$round/probe.txt" &
   probe=$!

@@ -1,11 +1,10 @@
 #include "community/bbs_address_finder.h"
 
-#include <httplib.h>
-
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QUrl>
 
+#include "net/http_library.h"
 #include "net/upnp_class.h"
 
 QString TBBSAddressFinder::FirstLocalAddress() {
@@ -17,19 +16,14 @@ QString TBBSAddressFinder::FirstLocalAddress() {
 QString TBBSAddressFinder::FetchText(const QString& url, int timeoutSeconds) {
   const QUrl u(url);
   if (!u.isValid() || u.scheme() != QStringLiteral("http") || u.host().isEmpty()) return {};
-  try {
-    httplib::Client client(u.host().toStdString(), u.port(80));
-    client.set_connection_timeout(timeoutSeconds);
-    client.set_read_timeout(timeoutSeconds);
-    client.set_write_timeout(timeoutSeconds);
-    const QByteArray target = u.path(QUrl::FullyEncoded).toUtf8() +
-                              (u.hasQuery() ? "?" + u.query(QUrl::FullyEncoded).toUtf8() : QByteArray());
-    auto res = client.Get(target.isEmpty() ? "/" : target.toStdString());
-    if (!res || res->status != 200 || res->body.size() > 4096) return {};
-    return QString::fromUtf8(QByteArray::fromStdString(res->body)).trimmed();
-  } catch (...) {
-    return {};
-  }
+  const THttpModuleApi* http = THttpLibrary::Api();
+  if (!http) return {};
+  const QByteArray target = u.path(QUrl::FullyEncoded).toUtf8() +
+                            (u.hasQuery() ? "?" + u.query(QUrl::FullyEncoded).toUtf8() : QByteArray());
+  const auto answer = http->Get(u.host().toStdString(), u.port(80),
+                                target.isEmpty() ? "/" : target.toStdString(), timeoutSeconds);
+  if (!answer || answer->first != 200 || answer->second.size() > 4096) return {};
+  return QString::fromUtf8(QByteArray::fromStdString(answer->second)).trimmed();
 }
 
 TBBSAddress TBBSAddressFinder::Find(int port, const QString& localAddress) const {

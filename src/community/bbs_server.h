@@ -9,9 +9,7 @@
 #include <thread>
 
 class TBBSBoard;
-namespace httplib {
-class Server;
-}
+class THttpServer;
 
 class TBBSServer {
  public:
@@ -26,8 +24,11 @@ class TBBSServer {
   TBBSServer& operator=(const TBBSServer&) = delete;
 
   // Binds `host`:`port` (port 0: a free port) and serves on a thread of its
-  // own. False when the port cannot be bound.
+  // own. False when the port cannot be bound or the HTTP library cannot be
+  // loaded.
   bool Start(int port = kDefaultPort, const QString& host = QStringLiteral("0.0.0.0"));
+  // Why the last Start could not load the HTTP library; empty otherwise.
+  QString LibraryError() const { return FLibraryError; }
   // Stops listening, finishes the running connections and joins the threads.
   void Stop();
   bool Running() const { return FThread.joinable(); }
@@ -36,7 +37,8 @@ class TBBSServer {
 
  private:
   TBBSBoard& FBoard;
-  std::unique_ptr<httplib::Server> FServer;
+  std::unique_ptr<THttpServer> FServer;
   std::thread FThread;
   int FPort = 0;
+  QString FLibraryError;
 };

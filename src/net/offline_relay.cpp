@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <httplib.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -12,6 +11,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+
+#include "net/http_library.h"
 
 namespace {
 constexpr size_t kMaxHead = 16384;     // a longer head is not a source's
@@ -55,7 +56,8 @@ int ListenLoopback(quint16 port, quint16* bound, QString* error) {
 }
 }  // namespace
 
-TOfflineRelay::TOfflineRelay(quint16 sourcePort, quint16 playPort) : FWantSource(sourcePort), FWantPlay(playPort) {}
+TOfflineRelay::TOfflineRelay(quint16 sourcePort, quint16 playPort)
+    : FWantSource(sourcePort), FWantPlay(playPort) {}
 
 TOfflineRelay::~TOfflineRelay() { Close(); }
 
@@ -70,45 +72,33 @@ quint16 TOfflineRelay::Open() {
   FListenFd = ListenLoopback(FWantSource, &FSourcePort, &FError);
   if (FListenFd < 0) return 0;
 
-  FHttp = std::make_unique<httplib::Server>();
-  // An endless response holds its pool thread: one per player.
-  FHttp->new_task_queue = [] { return new httplib::ThreadPool(kMaxPlayers); };
-  FHttp->set_keep_alive_max_count(1);
+  std::string libraryError;
+  const THttpModuleApi* http = THttpLibrary::Api(&libraryError);
+  TRelayServerHooks hooks;
+  hooks.Players = kMaxPlayers;
+  hooks.Piece = kGots;
   // A player that takes nothing for this long is let go (and closing never waits longer for it).
-  FHttp->set_write_timeout(2, 0);
-  FHttp->Get(".*", [this](const httplib::Request&, httplib::Response& res) {
-    if (!FPlayersAllowed.load()) {
-      res.status = 503;
-      return;
-    }
+  hooks.WriteTimeoutSeconds = 2;
+  hooks.Open = [this]() -> std::optional<TRelayPlayer> {
+    if (!FPlayersAllowed.load()) return std::nullopt;
     const int id = FQueue.AddReader();
     const uint64_t epoch = FPlayerEpoch.load();
     // The source being served now (or the next one, if none is); its end ends the response.
     const uint64_t source = FSourcesEnded.load();
-    QString type = ContentType();
-    if (type.isEmpty()) type = QStringLiteral("application/octet-stream");
-    // Pool thread of this player: returns false to end the response.
-    res.set_content_provider(
-        type.toStdString(),
-        [this, id, epoch, source](size_t, httplib::DataSink& sink) {
-          if (FClosing.load() || FPlayerEpoch.load() != epoch) return false;
-          // The last blocks of a source that has gone are sent without waiting for more.
-          const bool ended = FSourcesEnded.load() != source;
-          const int lead = ended || !FExecuting.load() ? 1 : kPlayerLead;
-          if (!FQueue.WaitForUnread(id, lead, std::chrono::milliseconds(100))) return !ended;
-          char piece[kGots];
-          const size_t n = FQueue.Read(id, piece, sizeof piece);
-          if (n == 0) return true;
-          if (!sink.write(piece, n)) return false;
-          FPlayingCount += static_cast<int>(n);
-          return true;
-        },
-        [this, id](bool) { FQueue.RemoveReader(id); });
-  });
-  const int port = FWantPlay == 0 ? FHttp->bind_to_any_port("127.0.0.1")
-                                  : (FHttp->bind_to_port("127.0.0.1", FWantPlay) ? FWantPlay : -1);
+    TRelayPlayer player;
+    const QString type = ContentType();
+    player.ContentType = type.isEmpty() ? std::string("application/octet-stream") : type.toStdString();
+    player.Next = [this, id, epoch, source](char* piece, size_t room) {
+      return NextPiece(id, epoch, source, piece, room);
+    };
+    player.Done = [this, id] { FQueue.RemoveReader(id); };
+    return player;
+  };
+  if (http) FHttp.reset(http->NewRelayServer(hooks));
+  const int port = FHttp ? FHttp->Bind("127.0.0.1", FWantPlay) : -1;
   if (port <= 0) {
-    FError = QStringLiteral("127.0.0.1:%1: the port cannot be opened").arg(FWantPlay);
+    FError = http ? QStringLiteral("127.0.0.1:%1: the port cannot be opened").arg(FWantPlay)
+                  : QString::fromStdString(libraryError);
     FHttp.reset();
     close(FListenFd);
     FListenFd = -1;
@@ -129,12 +119,19 @@ quint16 TOfflineRelay::Open() {
 }
 
 void TOfflineRelay::Serve() {
-  try {
-    FHttp->listen_after_bind();
-  } catch (...) {
-    // A failing server ends playback only; the receiver goes on.
-  }
+  FHttp->Listen();  // a failing server ends playback only; the receiver goes on
   FHttpDone = true;
+}
+
+long TOfflineRelay::NextPiece(int id, uint64_t epoch, uint64_t source, char* piece, size_t room) {
+  if (FClosing.load() || FPlayerEpoch.load() != epoch) return -1;
+  // The last blocks of a source that has gone are sent without waiting for more.
+  const bool ended = FSourcesEnded.load() != source;
+  const int lead = ended || !FExecuting.load() ? 1 : kPlayerLead;
+  if (!FQueue.WaitForUnread(id, lead, std::chrono::milliseconds(100))) return ended ? -1 : 0;
+  const size_t n = FQueue.Read(id, piece, room);
+  FPlayingCount += static_cast<int>(n);
+  return static_cast<long>(n);
 }
 
 void TOfflineRelay::Close() {
@@ -145,8 +142,8 @@ void TOfflineRelay::Close() {
   DisconnectSource();
   FQueue.Wake();
   // stop() only reaches a server that is already listening.
-  while (!FHttp->is_running() && !FHttpDone.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  FHttp->stop();
+  while (!FHttp->IsRunning() && !FHttpDone.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  FHttp->Stop();
   FHttpThread.join();  // the pool waits for every player's response to end
   FAcceptThread.join();
   if (FSourceThread.joinable()) FSourceThread.join();
@@ -194,7 +191,8 @@ bool TOfflineRelay::ReadHead(int fd, QByteArray* rest) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHeadTimeoutMs);
   while (head.size() < static_cast<qsizetype>(kMaxHead)) {
     const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+            .count();
     if (left <= 0 || !WaitReadable(fd, FWake[0], static_cast<int>(left))) return false;
     char buf[4096];
     const ssize_t n = recv(fd, buf, sizeof buf, 0);
@@ -234,7 +232,8 @@ void TOfflineRelay::Receive(int fd) {
     if (ReadHead(fd, &rest)) {
       const QByteArray reply = source_header::Reply(Header());
       // (The SHOUTcast answer went out with the password line.)
-      if (!reply.startsWith("OK2")) (void)!send(fd, reply.constData(), static_cast<size_t>(reply.size()), MSG_NOSIGNAL);
+      if (!reply.startsWith("OK2"))
+        (void)!send(fd, reply.constData(), static_cast<size_t>(reply.size()), MSG_NOSIGNAL);
       if (!rest.isEmpty()) Append(rest.constData(), static_cast<size_t>(rest.size()));
       std::vector<char> buf(kMaxBlock);
       bool open = true;

@@ -10,12 +10,12 @@
 // it to the recording file. A second source while one is connected is
 // refused (closed at once).
 //
-// Playback (cpp-httplib, one pool thread per player, at most kMaxPlayers at
-// once): any GET is answered with the source's content type and the stream,
-// sent in pieces of kGots bytes while the player has at least 10 blocks
-// waiting (about a second, the player's buffer). When the source ends, its
-// last blocks are sent and the response ends, as a server's listeners are let
-// go with their source. A player that goes away ends its own response only
+// Playback (the HTTP library's relay server, one pool thread per player, at
+// most kMaxPlayers at once): any GET is answered with the source's content
+// type and the stream, sent in pieces of kGots bytes while the player has at
+// least 10 blocks waiting (about a second, the player's buffer). When the
+// source ends, its last blocks are sent and the response ends, as a server's
+// listeners are let go with their source. A player that goes away ends its own response only
 // (noticed at the next write); the receiver never waits for a player.
 //
 // Trimming (the accept thread, every second): without a player the queue is
@@ -36,9 +36,7 @@
 #include "net/relay_queue.h"
 #include "net/source_header.h"
 
-namespace httplib {
-class Server;
-}
+class THttpServer;
 
 class TOfflineRelay {
  public:
@@ -100,11 +98,13 @@ class TOfflineRelay {
   bool Recording() const;
 
  private:
-  void AcceptLoop();                   // accept thread
-  void Receive(int fd);                // source thread
+  void AcceptLoop();     // accept thread
+  void Receive(int fd);  // source thread
   bool ReadHead(int fd, QByteArray* rest);
   void Append(const char* data, size_t len);  // source thread
-  void Serve();                        // HTTP listen thread
+  void Serve();                               // HTTP listen thread
+  // Pool thread of a player: the next piece of its stream (see TRelayPlayer::Next).
+  long NextPiece(int id, uint64_t epoch, uint64_t source, char* piece, size_t room);
 
   const quint16 FWantSource, FWantPlay;
   quint16 FSourcePort = 0, FPlayPort = 0;
@@ -115,7 +115,7 @@ class TOfflineRelay {
   std::atomic<bool> FClosing{false};
   std::atomic<bool> FHttpDone{false};
   std::thread FAcceptThread, FSourceThread, FHttpThread;
-  std::unique_ptr<httplib::Server> FHttp;
+  std::unique_ptr<THttpServer> FHttp;
 
   TRelayQueue FQueue;
   std::atomic<bool> FExecuting{false};

@@ -217,9 +217,10 @@ TEST_F(Recording, FailedStartsLeaveNoEmptyFiles) {
 // A broadcast that plays no music file never loads FFmpeg's demuxers and
 // decoders (nor what they pull in): they come with the decoder library, which
 // is here beside the program and would be mapped had anything loaded it.
-TEST_F(Recording, OnAirWithoutMusicLeavesTheFileDecoderUnloaded) {
+TEST_F(Recording, OnAirWithoutMusicOrBoardLeavesTheirLibrariesUnloaded) {
   const QDir prog(testenv::ProgramDir());
-  ASSERT_TRUE(QFile::copy(prog.filePath("libtavirel_decode.so"), QDir(home.path()).filePath("libtavirel_decode.so")));
+  for (const char* library : {"libtavirel_decode.so", "libtavirel_http.so"})
+    ASSERT_TRUE(QFile::copy(prog.filePath(library), QDir(home.path()).filePath(library))) << library;
   WriteSettings(icecast.Port(), icecast.SourcePassword);
   StartProgram();
   ASSERT_TRUE(icecast.WaitForSource(kMount, 20000)) << icecast.ErrorLog().toStdString();
@@ -227,6 +228,7 @@ TEST_F(Recording, OnAirWithoutMusicLeavesTheFileDecoderUnloaded) {
   ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
   const QByteArray mapped = maps.readAll();
   ASSERT_TRUE(mapped.contains("libpulse.so")) << "not the maps of the program on air";
-  for (const char* library : {"libavformat", "libavcodec", "libtavirel_decode"})
+  for (const char* library :
+       {"libavformat", "libavcodec", "libtavirel_decode", "libtavirel_http", "libcpp-httplib", "libssl", "libcrypto"})
     EXPECT_FALSE(mapped.contains(library)) << library;
 }

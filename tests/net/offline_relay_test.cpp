@@ -21,6 +21,7 @@
 #include <numbers>
 #include <thread>
 
+#include "net/http_library.h"
 #include "net/relay_test_peers.h"
 #include "support/test_env.h"
 
@@ -281,4 +282,22 @@ TEST_F(OfflineRelayTest, CloseEndsEveryConnectionAndFreesThePorts) {
   EXPECT_EQ(clash.Open(), 0);
   EXPECT_FALSE(clash.Error().isEmpty());
   EXPECT_FALSE(clash.IsOpen());
+}
+
+// The playback server comes from a library of ours loaded when the relay
+// first opens: without it the relay says what is missing and holds no port.
+TEST(OfflineRelayWithoutHttpLibrary, OpenFailsWithTheReasonAndLeavesThePortsFree) {
+  QTemporaryDir empty;
+  THttpLibrary::SetProgramDir(empty.path().toStdString());
+  const quint16 sourcePort = testenv::FreeLoopbackPort();
+  TOfflineRelay relay(sourcePort, 0);
+  EXPECT_EQ(relay.Open(), 0);
+  EXPECT_FALSE(relay.IsOpen());
+  EXPECT_TRUE(relay.Error().contains(THttpLibrary::kLibraryName)) << relay.Error().toStdString();
+  const int fd = relay_peers::Connect(sourcePort);
+  EXPECT_LT(fd, 0) << "the source port still listens";
+  if (fd >= 0) close(fd);
+  // Once the library is found, the relay opens.
+  THttpLibrary::SetProgramDir(testenv::ProgramDir().toStdString());
+  EXPECT_EQ(relay.Open(), sourcePort) << relay.Error().toStdString();
 }

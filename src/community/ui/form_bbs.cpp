@@ -44,8 +44,11 @@ TFormBBS::TFormBBS(TFormBBSOptions options, QWidget* parent) : QWidget(parent), 
   FServer = std::make_unique<TBBSServer>(*FBoard);
   if (FServer->Start(FOptions.Port, FOptions.Host))
     FOptions.Port = FServer->Port();
-  else
+  else if (FServer->LibraryError().isEmpty())
     ShowMessage(Text("MSG_BBS_OPEN_ERROR"), Text("MSG_ERROR"));
+  else  // not the port: say what is missing
+    ShowMessage(Text("MSG_BBS_OPEN_ERROR") + QStringLiteral("\n") + FServer->LibraryError(),
+                Text("MSG_ERROR"));
   Rebuild();
 }
 

@@ -1,12 +1,12 @@
-#include "community/bbs_task_queue.h"
+#include "http/bounded_task_queue.h"
 
-TBBSTaskQueue::TBBSTaskQueue(size_t threads, size_t maxWaiting) : FMaxWaiting(maxWaiting) {
+TBoundedTaskQueue::TBoundedTaskQueue(size_t threads, size_t maxWaiting) : FMaxWaiting(maxWaiting) {
   for (size_t i = 0; i < threads; ++i) FThreads.emplace_back([this] { Work(); });
 }
 
-TBBSTaskQueue::~TBBSTaskQueue() { shutdown(); }
+TBoundedTaskQueue::~TBoundedTaskQueue() { shutdown(); }
 
-void TBBSTaskQueue::enqueue(std::function<void()> fn) {
+void TBoundedTaskQueue::enqueue(std::function<void()> fn) {
   std::unique_lock lock(FLock);
   FChanged.wait(lock, [this] { return FShutdown || FWaiting.size() < FMaxWaiting; });
   // After shutdown the connection still runs, so its socket is closed.
@@ -14,7 +14,7 @@ void TBBSTaskQueue::enqueue(std::function<void()> fn) {
   FChanged.notify_all();
 }
 
-void TBBSTaskQueue::shutdown() {
+void TBoundedTaskQueue::shutdown() {
   {
     std::lock_guard lock(FLock);
     FShutdown = true;
@@ -36,7 +36,7 @@ void TBBSTaskQueue::shutdown() {
   }
 }
 
-void TBBSTaskQueue::Work() {
+void TBoundedTaskQueue::Work() {
   for (;;) {
     std::function<void()> fn;
     {

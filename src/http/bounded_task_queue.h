@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-class TBBSTaskQueue : public httplib::TaskQueue {
+class TBoundedTaskQueue : public httplib::TaskQueue {
  public:
-  TBBSTaskQueue(size_t threads, size_t maxWaiting);
-  ~TBBSTaskQueue() override;
+  TBoundedTaskQueue(size_t threads, size_t maxWaiting);
+  ~TBoundedTaskQueue() override;
 
   // Accepting thread: queues a connection, waiting while the queue is full.
   void enqueue(std::function<void()> fn) override;
