@@ -9,6 +9,8 @@
 # each over the rounds.
 #
 #   bench/encode/onair_latency.sh [BURSTS] [ROUNDS]   (default 10 and 1; needs build/)
+#   DARKICE_QUALITY=0.7 ...   DarkIce at LAME quality 3, as our lame program
+#                             encodes (default: DarkIce's own default, quality 9)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 ROOT=$PWD
@@ -23,7 +25,7 @@ start_icecast
 tavirel_home "$D/tavirel" /tavirel latency
 # Long enough for the listeners to join, settle and hear every burst.
 ON_AIR=$((BURSTS * SPACING + 30))
-darkice_config "$D/darkice.cfg" darkice "$ON_AIR"
+darkice_config "$D/darkice.cfg" darkice "$ON_AIR" "${DARKICE_QUALITY:-}"
 
 echo "capture to listener, LAME 128 kbit/s CBR stereo, $BURSTS bursts per round, one PulseAudio source, one Icecast 2"
 for round in $(seq "$ROUNDS"); do
