@@ -69,7 +69,8 @@ struct TRelayPlayer {
   // Pool thread of this player: fills at most `room` bytes of `piece`; the
   // count (0: nothing yet, ask again), or -1 when the response ends.
   std::function<long(char* piece, size_t room)> Next;
-  std::function<void()> Done;  // once, when the response has ended
+  std::function<void(size_t bytes)> Sent;  // after a piece has been written to the player
+  std::function<void()> Done;              // once, when the response has ended
 };
 
 // The relay's playback server: one pool thread per player (at most Players);

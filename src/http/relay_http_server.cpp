@@ -31,7 +31,10 @@ TRelayHttpServer::TRelayHttpServer(TRelayServerHooks hooks) : FHooks(std::move(h
           try {
             const long n = served->player.Next(served->piece.data(), served->piece.size());
             if (n < 0) return false;
-            return n == 0 || sink.write(served->piece.data(), static_cast<size_t>(n));
+            if (n == 0) return true;
+            if (!sink.write(served->piece.data(), static_cast<size_t>(n))) return false;
+            if (served->player.Sent) served->player.Sent(static_cast<size_t>(n));
+            return true;
           } catch (...) {
             return false;
           }

@@ -91,6 +91,7 @@ quint16 TOfflineRelay::Open() {
     player.Next = [this, id, epoch, source](char* piece, size_t room) {
       return NextPiece(id, epoch, source, piece, room);
     };
+    player.Sent = [this](size_t bytes) { FPlayingCount += static_cast<int>(bytes); };
     player.Done = [this, id] { FQueue.RemoveReader(id); };
     return player;
   };
@@ -129,9 +130,7 @@ long TOfflineRelay::NextPiece(int id, uint64_t epoch, uint64_t source, char* pie
   const bool ended = FSourcesEnded.load() != source;
   const int lead = ended || !FExecuting.load() ? 1 : kPlayerLead;
   if (!FQueue.WaitForUnread(id, lead, std::chrono::milliseconds(100))) return ended ? -1 : 0;
-  const size_t n = FQueue.Read(id, piece, room);
-  FPlayingCount += static_cast<int>(n);
-  return static_cast<long>(n);
+  return static_cast<long>(FQueue.Read(id, piece, room));
 }
 
 void TOfflineRelay::Close() {

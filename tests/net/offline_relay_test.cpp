@@ -160,6 +160,10 @@ TEST_F(OfflineRelayTest, StreamsOfEveryKindReachPlayersByteForByteAndDecode) {
     ToneOf(pcm, &hz, &rms);
     EXPECT_NEAR(hz, kToneHz, 5);
     EXPECT_NEAR(rms, kToneAmp / std::sqrt(2.0), 0.05);
+    // The display's count of bytes played: the whole stream, once per player.
+    qint64 played = 0;
+    EXPECT_TRUE(WaitFor([&] { return (played += relay.TakePlayingCount()) >= 2 * payload.size(); }));
+    EXPECT_EQ(played, 2 * payload.size());
     ASSERT_TRUE(source.Ok());
     ASSERT_TRUE(WaitFor([&] { return !relay.Executing(); }));  // the source closed
     EXPECT_EQ(relay.RefusedSources(), 0);
