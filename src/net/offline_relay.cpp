@@ -56,8 +56,7 @@ int ListenLoopback(quint16 port, quint16* bound, QString* error) {
 }
 }  // namespace
 
-TOfflineRelay::TOfflineRelay(quint16 sourcePort, quint16 playPort)
-    : FWantSource(sourcePort), FWantPlay(playPort) {}
+TOfflineRelay::TOfflineRelay(quint16 sourcePort, quint16 playPort) : FWantSource(sourcePort), FWantPlay(playPort) {}
 
 TOfflineRelay::~TOfflineRelay() { Close(); }
 
@@ -190,8 +189,7 @@ bool TOfflineRelay::ReadHead(int fd, QByteArray* rest) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHeadTimeoutMs);
   while (head.size() < static_cast<qsizetype>(kMaxHead)) {
     const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-            .count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     if (left <= 0 || !WaitReadable(fd, FWake[0], static_cast<int>(left))) return false;
     char buf[4096];
     const ssize_t n = recv(fd, buf, sizeof buf, 0);
@@ -231,8 +229,7 @@ void TOfflineRelay::Receive(int fd) {
     if (ReadHead(fd, &rest)) {
       const QByteArray reply = source_header::Reply(Header());
       // (The SHOUTcast answer went out with the password line.)
-      if (!reply.startsWith("OK2"))
-        (void)!send(fd, reply.constData(), static_cast<size_t>(reply.size()), MSG_NOSIGNAL);
+      if (!reply.startsWith("OK2")) (void)!send(fd, reply.constData(), static_cast<size_t>(reply.size()), MSG_NOSIGNAL);
       if (!rest.isEmpty()) Append(rest.constData(), static_cast<size_t>(rest.size()));
       std::vector<char> buf(kMaxBlock);
       bool open = true;

@@ -20,8 +20,8 @@
 template <typename Api>
 class TProgramModule {
  public:
-  // `purpose` opens the message of a failed load: "<purpose>ライブラリ <library> を読み込めません
-  // (<reason>)".
+  // `purpose` begins the message of a failed load:
+  // "<purpose>ライブラリ <library> を読み込めません (<reason>)".
   TProgramModule(const char* library, const char* entry, uint32_t interface, const char* purpose)
       : FLibrary(library), FEntry(entry), FInterface(interface), FPurpose(purpose) {}
 
