@@ -49,6 +49,7 @@ int RunHeadless(int argc, char** argv, const CommandLineOptions& options, const 
   TBroadcastCore core(programDir);
   // No window, no meters: the record callback makes no copies for them.
   core.Audio->Chain().SetMeterViews(false);
+  core.SetOfflineMode(options.offline);
   app.ExceptionHandler = [&core](std::exception_ptr e) { core.HandleError(e); };
   core.LoadSettings();
   if (!core.NotVerCheck) QTimer::singleShot(0, &core, [&core] { core.StartUpdateCheck(false); });
@@ -84,6 +85,7 @@ int RunHeadless(int argc, char** argv, const CommandLineOptions& options, const 
 int RunWindowed(int argc, char** argv, const CommandLineOptions& options, const QString& programDir) {
   TTavirelApplication app(argc, argv);
   TBroadcastCore core(programDir);
+  core.SetOfflineMode(options.offline);
   TForm1 window(core);
   app.ExceptionHandler = [&core](std::exception_ptr e) { core.HandleError(e); };
   window.show();

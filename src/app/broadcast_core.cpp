@@ -16,6 +16,10 @@
 #include "app/on_air_control.h"
 #include "app/settings_store.h"
 #include "app/startup_listener.h"
+#include "app/station_bus.h"
+#include "app/station_links.h"
+#include "app/station_model.h"
+#include "app/station_state.h"
 #include "app/stored_settings.h"
 #include "app/thread_syncs.h"
 #include "app/update_check.h"
@@ -65,7 +69,16 @@ TBroadcastCore::TBroadcastCore(const QString& programDir, std::unique_ptr<TDialo
   CreatePlayer();
   CreateMonitor();
   StatusTimers = new TStatusTimers(OnAir, Titles, nullptr, this);
+  Model = new TStationModel(this);
+  Links = new TStationLinks(*Model, {Audio, LiveMute, Player, Titles, &SinkState}, this);
+  Links->ApplyAll();
+  State = new TStationState(OnAir, StatusTimers, this);
   RestoreStoredSources();
+  // The station on the session bus: scripts drive the same model as the window.
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  FStationBus = new TStationBus(*this, *State, bus, this);
+  if (bus.isConnected() && !FStationBus->Register())
+    std::fprintf(stderr, "tavirel: station interface: %s\n", qPrintable(FStationBus->Error()));
   Titles->ReadConnection = [this] {
     const TProgramInfo p = ProgramSource();
     TMetaUpdateSnapshot s;
@@ -115,6 +128,8 @@ TBroadcastCore::~TBroadcastCore() {
     OnAir->FinalBroadcast();
   }
   Shutdown();
+  delete FStationBus;  // nothing may reach the bus while the rest goes
+  FStationBus = nullptr;
   // The on-air control goes first: its stop still reaches the encoder and this view.
   delete OnAir;
   OnAir = nullptr;
@@ -127,12 +142,24 @@ TBroadcastCore::~TBroadcastCore() {
 }
 
 void TBroadcastCore::RestoreStoredSources() {
-  ProgramSource = [this] { return stored_settings::Program(FSettings); };
-  StreamChoicesSource = [this] { return stored_settings::StreamChoices(FSettings, EncoderModes); };
+  ProgramSource = [this] {
+    TProgramInfo p = stored_settings::Program(Model->Values());
+    p.OfflineMode = FOfflineMode;
+    return p;
+  };
+  StreamChoicesSource = [this] { return stored_settings::StreamChoices(Model->Values(), EncoderModes); };
   ACMRowSource = [this] { return Setting(QStringLiteral("Stream/ACMIndex")).toInt(); };
   StatusTimers->ScheduleSource = nullptr;  // the schedule lives only in the window
-  StatusTimers->ReconnectSource = [this] { return stored_settings::Reconnect(FSettings); };
+  StatusTimers->ReconnectSource = [this] { return stored_settings::Reconnect(Model->Values()); };
 }
+
+void TBroadcastCore::SetOfflineMode(bool on) {
+  if (on == FOfflineMode) return;
+  FOfflineMode = on;
+  emit OfflineModeChanged(on);
+}
+
+const TSettingsValues& TBroadcastCore::Settings() const { return Model->Values(); }
 
 void TBroadcastCore::SetDialogs(std::unique_ptr<TDialogService> dialogs) {
   FDialogs = dialogs ? std::move(dialogs) : std::make_unique<TConsoleDialogService>();
@@ -159,7 +186,7 @@ void TBroadcastCore::CreateMonitor() {
 }
 
 QString TBroadcastCore::DirectoryHost() const {
-  const QString host = FSettings.value(QStringLiteral("ETC/DirectoryHost")).toString();
+  const QString host = Model->Text(QStringLiteral("ETC/DirectoryHost"));
   return host.isEmpty() ? QString::fromLatin1(hosts::kLadioDirectoryHost) : host;
 }
 
@@ -287,23 +314,19 @@ void TBroadcastCore::LoadSettings() {
       {QStringLiteral("Twitter/Opt.Tweet_Template"), Msg("MSG_TWEETTEMPLATE")},
   };
   QString notice;
-  FSettings = TSettingsStore(ProgramDir, SettingsWritable).Load(runtime, &notice);
+  Model->Assign(TSettingsStore(ProgramDir, SettingsWritable).Load(runtime, &notice));
   if (!notice.isEmpty()) FDialogs->ShowBox(notice, Msg("MSG_NOTIFY"), TDialogService::TIcon::Warning);
-  NotVerCheck = NotVerCheck || FSettings.value(QStringLiteral("ETC/NotVerCheck")).toBool();
-  // The chain's own controls follow the stored values at once, window or not.
-  TChainControls& controls = Audio->Controls();
-  controls.MasterVolumeTrack.store(Setting(QStringLiteral("MasterVolume/Level")).toInt());
-  controls.SpeedMasterMute.store(Setting(QStringLiteral("MasterVolume/Mute")).toBool());
+  NotVerCheck = NotVerCheck || Model->Bool(QStringLiteral("ETC/NotVerCheck"));
+  // The chain, the player and the title service follow the loaded values at
+  // once, window or not.
+  Links->ApplyAll();
 }
 
-QVariant TBroadcastCore::Setting(const QString& id) const {
-  if (!IsSettingId(id)) qFatal("tavirel: unknown settings id %s", qPrintable(id));
-  return FSettings.value(id);
-}
+QVariant TBroadcastCore::Setting(const QString& id) const { return Model->Value(id); }
 
-void TBroadcastCore::SetSetting(const QString& id, const QVariant& value) {
+bool TBroadcastCore::SetSetting(const QString& id, const QVariant& value) {
   if (!IsSettingId(id)) qFatal("tavirel: unknown settings id %s", qPrintable(id));
-  FSettings.insert(id, value);
+  return Model->SetValue(id, value);
 }
 
 bool TBroadcastCore::SaveSettings(const TSettingsValues* values, const TFormPlacement* placement) {
@@ -314,7 +337,7 @@ bool TBroadcastCore::SaveSettings(const TSettingsValues* values, const TFormPlac
     // with it, the folder refused the probe's copy: that the user must know.
     if (!QFile::exists(QDir(ProgramDir).filePath(QStringLiteral("Empty.ini")))) return false;
     error = QStringLiteral("フォルダ %1 に書き込めません").arg(QDir::toNativeSeparators(ProgramDir));
-  } else if (store.Save(values ? *values : FSettings, placement ? std::optional(*placement) : std::nullopt, &error)) {
+  } else if (store.Save(values ? *values : Model->Values(), placement ? std::optional(*placement) : std::nullopt, &error)) {
     return true;
   }
   FDialogs->ShowBox(QStringLiteral("設定を保存できませんでした: %1\n%2\nこの回に変えた設定は失われます。")
@@ -400,7 +423,7 @@ void TBroadcastCore::UpdateCheckFound(const TVersionFile& file) {
 TProgramInfo TBroadcastCore::ReadProgram() { return ProgramSource(); }
 
 void TBroadcastCore::WriteMount(const QString& mount) {
-  FSettings.insert(QStringLiteral("Program/Mount"), mount);
+  Model->SetValue(QStringLiteral("Program/Mount"), mount);
   emit MountWritten(mount);
 }
 

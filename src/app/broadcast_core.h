@@ -38,6 +38,10 @@ class TLiveMuteMirror;
 class TOnAirControl;
 class TPcmSink;
 class TStartupListener;
+class TStationBus;
+class TStationLinks;
+class TStationState;
+class TStationModel;
 class TThreadSyncs;
 class TTitleService;
 class TUpdateChecker;
@@ -84,27 +88,39 @@ class TBroadcastCore : public QObject, private TOnAirView {
   quint16 OfflineSourcePort = 28996, OfflinePlayPort = 28998;
   TUpdateChecker* UpdateChecker = nullptr;
 
-  // ---- Settings ("settings.ini") ----
+  // ---- The station model and "settings.ini" ----
+  // Every setting the program runs with, window or not. Pages and the D-Bus
+  // station interface show it and change it; TStationLinks turns it into
+  // behaviour.
+  TStationModel* Model = nullptr;
+  TStationLinks* Links = nullptr;
+  // Where the broadcast stands, for front ends other than the window.
+  TStationState* State = nullptr;
   bool SettingsWritable = false;
-  // Reads the file; `runtime` supplies the defaults that are current states.
-  // The loaded values stay here: they are what a run without windows uses.
+  // Reads the file into the model; `runtime` defaults are current states
+  // (engines found, the default device, the tweet template).
   void LoadSettings();
-  const TSettingsValues& Settings() const { return FSettings; }
+  const TSettingsValues& Settings() const;
   // One value by id; an id the table does not know stops the program (a
   // misspelled id must never pass silently).
   QVariant Setting(const QString& id) const;
-  void SetSetting(const QString& id, const QVariant& value);
-  // Writes `values` (a window's controls; default: the values held here) and
-  // the window's placement when given. A save that fails, or a folder that
-  // refused the start-up probe while "Empty.ini" is there, is shown to the
-  // user with the file's name; without "Empty.ini" nothing is saved, silently.
+  // False when the value is not of the key's type (the model keeps its own).
+  bool SetSetting(const QString& id, const QVariant& value);
+  // Writes `values` (default: the model's) and the window's placement when
+  // given. A save that fails, or a folder that refused the start-up probe
+  // while "Empty.ini" is there, is shown to the user with the file's name;
+  // without "Empty.ini" nothing is saved, silently.
   bool SaveSettings(const TSettingsValues* values = nullptr, const TFormPlacement* placement = nullptr);
 
-  // ---- Where a broadcast reads its values (a window replaces them) ----
+  // Offline mode: rehearse against the local relay. Never stored.
+  bool OfflineMode() const { return FOfflineMode; }
+  void SetOfflineMode(bool on);
+
+  // ---- Where a broadcast reads its values: the model ----
   std::function<TProgramInfo()> ProgramSource;
   std::function<TStreamChoices()> StreamChoicesSource;
   std::function<int()> ACMRowSource;
-  // Back to the stored settings (a window that installed its own is going).
+  // Back to the model (a test that installed its own sources is done).
   void RestoreStoredSources();
 
   // ---- Operations ----
@@ -147,6 +163,7 @@ class TBroadcastCore : public QObject, private TOnAirView {
   void OfflineRelayClosing();
   // A newer version than this one is offered (the window asks what to do).
   void NewVersionFound(const TVersionFile& file);
+  void OfflineModeChanged(bool on);
 
  private:
   // TOnAirView
@@ -170,7 +187,8 @@ class TBroadcastCore : public QObject, private TOnAirView {
   std::unique_ptr<TRemoteCommands> FRemoteCommands;
   TRemoteControlService* FRemoteControl = nullptr;
   TMprisService* FMpris = nullptr;
-  TSettingsValues FSettings;
+  TStationBus* FStationBus = nullptr;
+  bool FOfflineMode = false;
   std::shared_ptr<TPcmSink> FMasterSignalSink;
   bool FShutdownDone = false;
 };

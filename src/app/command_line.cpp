@@ -15,6 +15,8 @@ CommandLineResult ParseCommandLine(const QStringList& args) {
       o.headless = true;
     } else if (a == "--quit-after-show") {
       o.quitAfterShow = true;
+    } else if (a == "--offline") {
+      o.offline = true;
     } else if (a == "--start") {
       o.start = true;
     } else if (a == "--home") {
@@ -37,6 +39,7 @@ QString CommandLineHelpText() {
       "  --home DIR            use DIR as the program directory (settings, data files, encoder/)\n"
       "  --headless            show no window; start-up, timers and broadcasting run as usual\n"
       "  --start               go on air once start-up has finished (as the start button)\n"
+      "  --offline             offline mode: broadcast to the local relay instead of the server\n"
       "  --stop-after SECONDS  then end the broadcast as the stop button does and exit\n"
       "                        (exit status is non-zero when the start failed)\n"
       "  --quit-after-show     print \"shown\" once the main window is up, then close (start-up timing)\n"

@@ -10,6 +10,7 @@ struct CommandLineOptions {
   bool headless = false;     // --headless: show no window, run everything else as usual
   bool start = false;        // --start: go on air once start-up has finished
   double stopAfterSeconds = -1;  // --stop-after SECONDS: end the broadcast and exit (< 0: never)
+  bool offline = false;      // --offline: rehearse against the local relay (offline mode), never stored
   bool quitAfterShow = false;  // --quit-after-show: print "shown" once the window is up, then close
   bool help = false;         // --help
 };

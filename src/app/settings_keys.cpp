@@ -115,6 +115,8 @@ QList<TSettingKey> BuildTable() {
       Float("Livein", "Gate", -800, C::NegTenths),
       Bool("Livein", "UseLimitter", false),
       Float("Livein", "Limitter", 0, C::NegTenths),
+      Bool("Livein", "UseAGC", false),
+      Bool("Livein", "Subsonic", false),
       Bool("ETC", "NotVerCheck", false),
       Text("ETC", "DirectoryHost", QString::fromLatin1(hosts::kLadioDirectoryHost)),
       Runtime(Text("ETC", "Device")),

@@ -62,6 +62,8 @@ class TStatusTimers : public QObject {
   void ReconnectTick();
   void CancelReconnect();
 
+  // Why the last broadcast ended when the user did not end it (empty: no reason known).
+  QString EndReason() const { return FEndReason; }
   // The status line as this class last set it.
   QString StatusText() const { return FStatusText; }
   // Kept after the throughput text while on air (a save that stopped); empty: none.

@@ -1,6 +1,24 @@
 #include "audio/audio_system.h"
 
-TAudioSystem::TAudioSystem(QObject* parent) : QObject(parent) {
+#include "audio/engine/dynamic_amplifier.h"
+
+namespace {
+
+// The AGC of the live input: towards 1/√2 (about −3 dBFS), slowly.
+std::shared_ptr<TChannelEffect> MakeAgc() {
+  auto agc = std::make_shared<TDynamicAmplifier>();
+  TDampParams p = agc->GetParameters();  // fQuiet and lChannel stay as reported
+  p.fTarget = 0.70710677f;
+  p.fRate = 0.1f;
+  p.fGain = 1.0f;
+  p.fDelay = 1.0f;
+  agc->SetParameters(p);
+  return agc;
+}
+
+}  // namespace
+
+TAudioSystem::TAudioSystem(QObject* parent) : QObject(parent), FLiveAgc(MakeAgc) {
   FSubsonicFilterIIR.Ready();  // the master low-pass waits until a broadcast arms it
   FMasterOfSkype = std::make_shared<TPushStream>(16000, 1);
   FMixerOfSkype.AddChannel(FMasterOfSkype);
@@ -31,7 +49,11 @@ QStringList TAudioSystem::DeviceNames() const {
   return names;
 }
 
-void TAudioSystem::CloseDevice() { FRecording.reset(); }
+void TAudioSystem::CloseDevice() {
+  FLiveEq.SetDevice(nullptr);
+  FLiveAgc.SetDevice(nullptr);
+  FRecording.reset();
+}
 
 void TAudioSystem::OpenDevice(int index) {
   CloseDevice();
@@ -41,6 +63,8 @@ void TAudioSystem::OpenDevice(int index) {
   FRecording = std::make_unique<TRecordDevice>(
       device, [this](const int16_t* data, size_t bytes) { FChain->RecordProc(data, bytes); },
       [this](TRecordDevice::State state, const std::string& detail) { OnRecordState(state, detail); });
+  FLiveEq.SetDevice(FRecording.get());
+  FLiveAgc.SetDevice(FRecording.get());
 }
 
 void TAudioSystem::OnRecordState(TRecordDevice::State state, const std::string& detail) {

@@ -17,6 +17,7 @@
 #include "audio/engine/record_device.h"
 #include "audio/engine/record_devices.h"
 #include "audio/iir_cascader.h"
+#include "audio/live_equalizer.h"
 #include "audio/record_chain.h"
 
 class TAudioSystem : public QObject {
@@ -40,6 +41,10 @@ class TAudioSystem : public QObject {
   TRecordDevice* Recording() const { return FRecording.get(); }
 
   TChainControls& Controls() { return FControls; }
+  // The live equaliser; it follows the recording device from one to the next.
+  TLiveEqualizer& LiveEq() { return FLiveEq; }
+  // The live input's automatic gain control (about −3 dBFS), also device-independent.
+  TLiveEffectSlot& LiveAgc() { return FLiveAgc; }
   TRecordChain& Chain() { return *FChain; }
   TIIRCascader& SoundFilterIIR() { return FSoundFilterIIR; }
   TIIRCascader& SubsonicFilterIIR() { return FSubsonicFilterIIR; }
@@ -60,6 +65,8 @@ class TAudioSystem : public QObject {
   void OnRecordState(TRecordDevice::State state, const std::string& detail);  // capture thread
 
   TChainControls FControls;
+  TLiveEqualizer FLiveEq;
+  TLiveEffectSlot FLiveAgc;
   TIIRCascader FSoundFilterIIR{TIIRFilterType::iftLPF, -1.0, 4};
   TIIRCascader FSubsonicFilterIIR{TIIRFilterType::iftHPF, 60.0 / 44100.0, 6};
   std::shared_ptr<TPushStream> FMasterOfSkype;

@@ -52,32 +52,32 @@ TPresetValues TPresetStore::Recall(const QString& name, const TPresetValues& cur
 
   TPresetValues v = current;
   if (f.UseServer) {
-    v.Server = str("Server", kDefaultServer);
-    v.Port = num("Port", 8000);
-    v.Type = num("Type", 0);
+    v.Program.Server = str("Server", kDefaultServer);
+    v.Program.Port = num("Port", 8000);
+    v.Program.Type = num("Type", 0);
   }
   if (f.UseVolume) {
     v.VolumePosition = VolumePositionFromDb(FIni.ReadFloat(name, QStringLiteral("Volume"), 0));
     v.Mute = flag("Mute", false);
   }
   if (f.UseProgram) {
-    v.Title = str("Title");
-    v.Genre = str("Genre");
-    v.Explain = str("Explain");
-    v.URL = str("URL");
-    v.Mount = str("Mount");
-    v.PublicServer = flag("PublicServer", true);
+    v.Program.Title = str("Title");
+    v.Program.Genre = str("Genre");
+    v.Program.Explain = str("Explain");
+    v.Program.URL = str("URL");
+    v.Program.Mount = str("Mount");
+    v.Program.PublicServer = flag("PublicServer", true);
   }
   if (f.UseLadio) {
-    v.DJ = FIni.ValueExists(name, QStringLiteral("DJ"))
+    v.Program.DJ = FIni.ValueExists(name, QStringLiteral("DJ"))
                ? QString::fromUtf8(QByteArray::fromBase64(str("DJ").toLatin1()))
                : kDefaultDJ;
-    v.Charset = str("Charset", QStringLiteral("Shift-JIS"));
+    v.Program.Charset = str("Charset", QStringLiteral("Shift-JIS"));
   }
   if (f.UseShout) {
-    v.ICQ = str("ICQ");
-    v.AIM = str("AIM");
-    v.IRC = str("IRC");
+    v.Program.ICQ = str("ICQ");
+    v.Program.AIM = str("AIM");
+    v.Program.IRC = str("IRC");
   }
   if (f.UseTwitter) {
     v.TwAccessToken = FCipher.Decrypt(str("TwEncryptedAccessToken"));
@@ -112,30 +112,30 @@ bool TPresetStore::Store(const QString& rawName, const TPresetFlags& f, const TP
   putBool("UseShout", f.UseShout);
   putBool("UseTwitter", f.UseTwitter);
   if (f.UseServer) {
-    put("Server", v.Server);
-    putInt("Port", v.Port);
-    putInt("Type", v.Type);
+    put("Server", v.Program.Server);
+    putInt("Port", v.Program.Port);
+    putInt("Type", v.Program.Type);
   }
   if (f.UseVolume) {
     FIni.WriteFloat(name, QStringLiteral("Volume"), -double(v.VolumePosition) / 100.0);
     putBool("Mute", v.Mute);
   }
   if (f.UseProgram) {
-    put("Title", v.Title);
-    put("Genre", v.Genre);
-    put("Explain", v.Explain);
-    put("URL", v.URL);
-    put("Mount", v.Mount);
-    putBool("PublicServer", v.PublicServer);
+    put("Title", v.Program.Title);
+    put("Genre", v.Program.Genre);
+    put("Explain", v.Program.Explain);
+    put("URL", v.Program.URL);
+    put("Mount", v.Program.Mount);
+    putBool("PublicServer", v.Program.PublicServer);
   }
   if (f.UseLadio) {
-    put("DJ", QString::fromLatin1(v.DJ.toUtf8().toBase64()));
-    put("Charset", v.Charset);
+    put("DJ", QString::fromLatin1(v.Program.DJ.toUtf8().toBase64()));
+    put("Charset", v.Program.Charset);
   }
   if (f.UseShout) {
-    put("ICQ", v.ICQ);
-    put("AIM", v.AIM);
-    put("IRC", v.IRC);
+    put("ICQ", v.Program.ICQ);
+    put("AIM", v.Program.AIM);
+    put("IRC", v.Program.IRC);
   }
   if (f.UseTwitter) {
     put("TwEncryptedAccessToken", FCipher.Encrypt(v.TwAccessToken));

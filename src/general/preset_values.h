@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "general/tw_options.h"
+#include "platform/program_info.h"
 
 struct TPresetFlags {
   bool UseServer = false;   // "サーバー設定"
@@ -18,20 +19,17 @@ struct TPresetFlags {
 };
 
 struct TPresetValues {
-  // Server group.
-  QString Server;
-  int Port = 8000;
-  int Type = 0;
+  // Server (Server, Port, Type), programme (Title … Mount, PublicServer), Ladio
+  // (DJ, Charset) and SHOUTcast (ICQ, AIM, IRC) groups: the programme value
+  // used everywhere else. A preset never holds the password.
+  TProgramInfo Program = [] {
+    TProgramInfo p;
+    p.PublicServer = true;
+    return p;
+  }();
   // Volume group: the master track bar position (negated hundredths of a dB).
   int VolumePosition = 0;
   bool Mute = false;
-  // Program group.
-  QString Title, Genre, Explain, URL, Mount;
-  bool PublicServer = true;
-  // Ladio group.
-  QString DJ, Charset;
-  // SHOUTcast group.
-  QString ICQ, AIM, IRC;
   // Twitter group (tokens in plain text here; the preset file holds them protected).
   QString TwAccessToken, TwAccessTokenSecret, TwUserID, TwScreenName;
   QDateTime TwLoginDateTime;

@@ -6,6 +6,7 @@
 #include "net/custom_meta_source.h"
 #include "net/meta_updater.h"
 #include "net/mpris_watcher.h"
+#include "net/one_line_title.h"
 #include "net/x11_window_finder.h"
 
 TTitleService::TTitleService(QObject* parent)
@@ -54,7 +55,7 @@ QString TTitleService::GetMetaInfo() { return FComposer.GetMetaInfo(FSource, Now
 void TTitleService::SendMeta() {
   if (!ReadConnection) return;
   TMetaUpdateSnapshot snapshot = ReadConnection();
-  snapshot.title = FTitle;
+  snapshot.title = OneLineTitle(FTitle);
   FUpdater->Send(snapshot);
 }
 

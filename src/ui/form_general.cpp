@@ -295,22 +295,22 @@ void TFormGeneral::RebuildPresetList() {
 
 TPresetValues TFormGeneral::CurrentPresetValues() const {
   TPresetValues v;
-  v.Server = EditServer->currentText();
-  v.Port = SpinPort->value();
-  v.Type = GroupRadioType->ItemIndex();
+  v.Program.Server = EditServer->currentText();
+  v.Program.Port = SpinPort->value();
+  v.Program.Type = GroupRadioType->ItemIndex();
   v.VolumePosition = MasterVolumeTrack->value();
   v.Mute = SpeedMasterMute->isChecked();
-  v.Title = PropGrid1->Value(QStringLiteral("Title"));
-  v.Genre = PropGrid1->Value(QStringLiteral("Genre"));
-  v.Explain = PropGrid1->Value(QStringLiteral("Explain"));
-  v.URL = PropGrid1->Value(QStringLiteral("URL"));
-  v.Mount = PropGrid1->Value(QStringLiteral("Mount"));
-  v.PublicServer = CheckPublicServer->isChecked();
-  v.DJ = PropGrid2->Value(QStringLiteral("DJ"));
-  v.Charset = PropGrid2->Value(QStringLiteral("Charset"));
-  v.ICQ = PropGrid2->Value(QStringLiteral("ICQ"));
-  v.AIM = PropGrid2->Value(QStringLiteral("AIM"));
-  v.IRC = PropGrid2->Value(QStringLiteral("IRC"));
+  v.Program.Title = PropGrid1->Value(QStringLiteral("Title"));
+  v.Program.Genre = PropGrid1->Value(QStringLiteral("Genre"));
+  v.Program.Explain = PropGrid1->Value(QStringLiteral("Explain"));
+  v.Program.URL = PropGrid1->Value(QStringLiteral("URL"));
+  v.Program.Mount = PropGrid1->Value(QStringLiteral("Mount"));
+  v.Program.PublicServer = CheckPublicServer->isChecked();
+  v.Program.DJ = PropGrid2->Value(QStringLiteral("DJ"));
+  v.Program.Charset = PropGrid2->Value(QStringLiteral("Charset"));
+  v.Program.ICQ = PropGrid2->Value(QStringLiteral("ICQ"));
+  v.Program.AIM = PropGrid2->Value(QStringLiteral("AIM"));
+  v.Program.IRC = PropGrid2->Value(QStringLiteral("IRC"));
   v.TwAccessToken = TwAccessToken;
   v.TwAccessTokenSecret = TwAccessTokenSecret;
   v.TwUserID = TwUserID;
@@ -322,22 +322,22 @@ TPresetValues TFormGeneral::CurrentPresetValues() const {
 }
 
 void TFormGeneral::ApplyPresetValues(const TPresetValues& v) {
-  EditServer->setEditText(v.Server);
-  SpinPort->setValue(v.Port);
-  GroupRadioType->SetItemIndex(v.Type);
+  EditServer->setEditText(v.Program.Server);
+  SpinPort->setValue(v.Program.Port);
+  GroupRadioType->SetItemIndex(v.Program.Type);
   MasterVolumeTrack->setValue(v.VolumePosition);
   SpeedMasterMute->setChecked(v.Mute);
-  PropGrid1->SetValue(QStringLiteral("Title"), v.Title);
-  PropGrid1->SetValue(QStringLiteral("Genre"), v.Genre);
-  PropGrid1->SetValue(QStringLiteral("Explain"), v.Explain);
-  PropGrid1->SetValue(QStringLiteral("URL"), v.URL);
-  PropGrid1->SetValue(QStringLiteral("Mount"), v.Mount);
-  CheckPublicServer->setChecked(v.PublicServer);
-  PropGrid2->SetValue(QStringLiteral("DJ"), v.DJ);
-  PropGrid2->SetValue(QStringLiteral("Charset"), v.Charset);
-  PropGrid2->SetValue(QStringLiteral("ICQ"), v.ICQ);
-  PropGrid2->SetValue(QStringLiteral("AIM"), v.AIM);
-  PropGrid2->SetValue(QStringLiteral("IRC"), v.IRC);
+  PropGrid1->SetValue(QStringLiteral("Title"), v.Program.Title);
+  PropGrid1->SetValue(QStringLiteral("Genre"), v.Program.Genre);
+  PropGrid1->SetValue(QStringLiteral("Explain"), v.Program.Explain);
+  PropGrid1->SetValue(QStringLiteral("URL"), v.Program.URL);
+  PropGrid1->SetValue(QStringLiteral("Mount"), v.Program.Mount);
+  CheckPublicServer->setChecked(v.Program.PublicServer);
+  PropGrid2->SetValue(QStringLiteral("DJ"), v.Program.DJ);
+  PropGrid2->SetValue(QStringLiteral("Charset"), v.Program.Charset);
+  PropGrid2->SetValue(QStringLiteral("ICQ"), v.Program.ICQ);
+  PropGrid2->SetValue(QStringLiteral("AIM"), v.Program.AIM);
+  PropGrid2->SetValue(QStringLiteral("IRC"), v.Program.IRC);
   TwAccessToken = v.TwAccessToken;
   TwAccessTokenSecret = v.TwAccessTokenSecret;
   TwUserID = v.TwUserID;

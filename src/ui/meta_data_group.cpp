@@ -88,5 +88,7 @@ TMetaUpdater* TMetaDataGroup::Updater() const { return FTitles->Updater(); }
 
 void TMetaDataGroup::Button1Click() {
   DialogCustomMetadata->LoadFrom(*CustomSource());
-  if (DialogCustomMetadata->exec() == QDialog::Accepted) DialogCustomMetadata->ApplyTo(*CustomSource());
+  if (DialogCustomMetadata->exec() != QDialog::Accepted) return;
+  DialogCustomMetadata->ApplyTo(*CustomSource());
+  emit CustomSourceEdited();
 }

@@ -60,4 +60,8 @@ class TMetaDataGroup : public QGroupBox {
   QPushButton* Button1;              // "..."
   QTimer* Timer1;                    // the service's refresh tick
   TDialogCustomMetadata* DialogCustomMetadata;
+
+ signals:
+  // The custom source's dialog was confirmed: its choices changed.
+  void CustomSourceEdited();
 };

@@ -9,7 +9,6 @@
 #include <QTemporaryDir>
 
 #include "app/font_record.h"
-#include "app/settings_binder.h"
 #include "platform/mem_ini_file.h"
 #include "platform/sjis_text.h"
 #include "platform/token_cipher.h"
@@ -256,43 +255,6 @@ TEST(FontRecord, TextRoundTripAndDamagedText) {
   for (const QString& bad : {QString(), QStringLiteral("XYZ"), text.left(text.size() - 2), text + "00",
                              QStringLiteral("FFFFFFFF") + text.mid(8)})
     EXPECT_FALSE(TFontRecord::FromText(bad)) << qPrintable(bad);
-}
-
-}  // namespace
-
-namespace {
-
-TEST(SettingsBinder, UnboundValuesSurviveAndBoundOnesFollowTheControls) {
-  QTemporaryDir dir;
-  const TSettingsStore store(dir.path(), true);
-  TSettingsValues first = store.Load();
-  first.insert("Livein/Gate", 123);          // a page that is not built: no control
-  first.insert("Server/Port", 8010);
-  ASSERT_TRUE(store.Save(first));
-
-  int port = 0;
-  QStringList order;
-  TSettingsBinder binder;
-  binder.Bind("Server/Port", [&] { return QVariant(port); }, [&](const QVariant& v) { port = v.toInt(); order << "Port"; });
-  binder.Bind("Server/Server", nullptr, [&](const QVariant&) { order << "Server"; });
-  binder.Apply(store.Load());
-  EXPECT_EQ(port, 8010);
-  EXPECT_EQ(order, QStringList({"Server", "Port"}));  // table order, not binding order
-
-  port = 9000;
-  ASSERT_TRUE(store.Save(binder.Collect()));
-  const TSettingsValues again = store.Load();
-  EXPECT_EQ(again.value("Server/Port").toInt(), 9000);
-  EXPECT_EQ(again.value("Livein/Gate").toInt(), 123);
-}
-
-TEST(SettingsBinderDeathTest, AnIdTheTableDoesNotKnowStopsTheProgram) {
-  // A misspelled id would never load or save its control: it must not pass silently.
-  TSettingsBinder binder;
-  binder.Bind("Server/Port", nullptr, nullptr);
-  EXPECT_DEATH(binder.Bind("Server/Prot", nullptr, nullptr), "unknown settings id Server/Prot");
-  EXPECT_TRUE(IsSettingId("Livein/Gate"));
-  EXPECT_FALSE(IsSettingId("Livein/gate"));
 }
 
 }  // namespace

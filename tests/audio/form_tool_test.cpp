@@ -119,9 +119,9 @@ TEST_F(FormToolTest, AgcIsAnEffectOnTheCurrentDevice) {
   EXPECT_FLOAT_EQ(p.fDelay, 1.0f);
   EXPECT_FLOAT_EQ(p.fQuiet, TDampParams{}.fQuiet);  // as the effect reports it
 
-  // A new device: the checked AGC follows it.
+  // A new device: the checked AGC follows it by itself.
   audio->OpenDevice(0);
-  EXPECT_EQ(audio->Recording()->Effects().Count(), 0u);
+  EXPECT_EQ(audio->Recording()->Effects().Count(), 1u);
   page->DeviceChanged();
   EXPECT_EQ(audio->Recording()->Effects().Count(), 1u);
 

@@ -11,22 +11,22 @@ namespace {
 
 TPresetValues Sample() {
   TPresetValues v;
-  v.Server = "radio.example.jp";
-  v.Port = 8010;
-  v.Type = 1;
+  v.Program.Server = "radio.example.jp";
+  v.Program.Port = 8010;
+  v.Program.Type = 1;
   v.VolumePosition = -600;  // +6 dB
   v.Mute = true;
-  v.Title = QStringLiteral("深夜の放送");
-  v.Genre = QStringLiteral("ロック、トーク");
-  v.Explain = QStringLiteral("説明 = 100%");
-  v.URL = "http://example.jp/";
-  v.Mount = "/live";
-  v.PublicServer = false;
-  v.DJ = QStringLiteral("ほし#ひみつ");
-  v.Charset = "UTF-8";
-  v.ICQ = "123";
-  v.AIM = "aim";
-  v.IRC = "#irc";
+  v.Program.Title = QStringLiteral("深夜の放送");
+  v.Program.Genre = QStringLiteral("ロック、トーク");
+  v.Program.Explain = QStringLiteral("説明 = 100%");
+  v.Program.URL = "http://example.jp/";
+  v.Program.Mount = "/live";
+  v.Program.PublicServer = false;
+  v.Program.DJ = QStringLiteral("ほし#ひみつ");
+  v.Program.Charset = "UTF-8";
+  v.Program.ICQ = "123";
+  v.Program.AIM = "aim";
+  v.Program.IRC = "#irc";
   v.TwAccessToken = "token-1";
   v.TwAccessTokenSecret = "secret-2";
   v.TwUserID = "42";
@@ -68,8 +68,8 @@ TEST_F(PresetStoreTest, OnlyEnabledGroupsAreWrittenAndRecalled) {
   TPresetFlags volumeOnly{false, true, false, false, false, false};
   ASSERT_TRUE(store.Store("vol", volumeOnly, Sample(), false));
   TPresetValues current;
-  current.Title = "keep";
-  current.DJ = "keep-dj";
+  current.Program.Title = "keep";
+  current.Program.DJ = "keep-dj";
   const TPresetValues got = store.Recall("vol", current);
   TPresetValues expected = current;
   expected.VolumePosition = -600;
@@ -87,14 +87,14 @@ TEST_F(PresetStoreTest, HandWrittenSectionWithoutFlags) {
   TPresetValues current = Sample();
   const TPresetValues got = store.Recall(QStringLiteral("手書き"), current);
   // Server and volume stay; program, Ladio, SHOUTcast and Twitter take the file or the defaults.
-  EXPECT_EQ(got.Server, current.Server);
+  EXPECT_EQ(got.Program.Server, current.Program.Server);
   EXPECT_EQ(got.VolumePosition, current.VolumePosition);
-  EXPECT_EQ(got.Title, QStringLiteral("番組"));
-  EXPECT_EQ(got.Genre, QString());
-  EXPECT_TRUE(got.PublicServer);
-  EXPECT_EQ(got.DJ, QStringLiteral("ほしキャスユーザー"));
-  EXPECT_EQ(got.Charset, "Shift-JIS");
-  EXPECT_EQ(got.ICQ, QString());
+  EXPECT_EQ(got.Program.Title, QStringLiteral("番組"));
+  EXPECT_EQ(got.Program.Genre, QString());
+  EXPECT_TRUE(got.Program.PublicServer);
+  EXPECT_EQ(got.Program.DJ, QStringLiteral("ほしキャスユーザー"));
+  EXPECT_EQ(got.Program.Charset, "Shift-JIS");
+  EXPECT_EQ(got.Program.ICQ, QString());
   EXPECT_EQ(got.TwAccessToken, QString());
   EXPECT_EQ(got.TwLoginDateTime, TMemIniFile::ZeroDateTime());
   EXPECT_EQ(got.TwOptions, (TTwOptions{true, true, 0, 10, QStringLiteral("既定の文面")}));
@@ -106,10 +106,10 @@ TEST_F(PresetStoreTest, ReplaceDeleteAndNames) {
   ASSERT_TRUE(store.Store("A", f, Sample(), true));
   ASSERT_TRUE(store.Store("B", f, Sample(), true));
   TPresetValues changed = Sample();
-  changed.Title = "second";
+  changed.Program.Title = "second";
   ASSERT_TRUE(store.Store("a", f, changed, true));  // same preset, other case: replaced
   EXPECT_EQ(store.Names(), QStringList({"B", "a"}));
-  EXPECT_EQ(store.Recall("A", {}).Title, "second");
+  EXPECT_EQ(store.Recall("A", {}).Program.Title, "second");
   EXPECT_FALSE(store.Store("   ", f, Sample(), true));
 
   store.Delete("B");

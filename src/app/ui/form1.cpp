@@ -109,7 +109,8 @@ TForm1::TForm1(TBroadcastCore& core, std::unique_ptr<TDialogService> dialogs, QW
       LiveMute(core.LiveMute),
       Encoder(core.Encoder),
       ACM(core.ACM.get()),
-      SettingsWritable(core.SettingsWritable) {
+      SettingsWritable(core.SettingsWritable),
+      FSettings(*core.Model) {
   Construct(std::move(dialogs));
 }
 
@@ -127,7 +128,8 @@ TForm1::TForm1(const QString& programDir, std::unique_ptr<TDialogService> dialog
       LiveMute(Core.LiveMute),
       Encoder(Core.Encoder),
       ACM(Core.ACM.get()),
-      SettingsWritable(Core.SettingsWritable) {
+      SettingsWritable(Core.SettingsWritable),
+      FSettings(*Core.Model) {
   Construct(std::move(dialogs));
 }
 
@@ -168,8 +170,8 @@ TForm1::~TForm1() {
   }
   Shutdown();
   delete FBBS;  // a top-level window of its own: it saves its log and stops its server
-  // The core's sources read this window's pages: give them back to the settings.
-  Core.RestoreStoredSources();
+  // The pages go now; the model may still change while the core shuts down.
+  FSettings.Unbind();
   Core.SetDialogs(nullptr);
   // The pages show parts of the core: they go before a core of this window's own.
   qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
@@ -361,10 +363,11 @@ void TForm1::CreatePages() {
 }
 
 void TForm1::ConnectCore() {
-  // The broadcast reads this window's pages from now on.
-  Core.ProgramSource = [this] { return ReadProgram(); };
-  Core.StreamChoicesSource = [this] { return FormStream->Choices(); };
-  Core.ACMRowSource = [this] { return FormStream->ListACM->currentRow(); };
+  // The broadcast reads the core's model, which the pages show and change;
+  // only offline mode (never stored) and the schedule are held here.
+  FormGeneral->SpeedOfflineMode->setChecked(Core.OfflineMode());
+  connect(FormGeneral->SpeedOfflineMode, &QAbstractButton::toggled, &Core, &TBroadcastCore::SetOfflineMode);
+  connect(&Core, &TBroadcastCore::OfflineModeChanged, FormGeneral->SpeedOfflineMode, &QAbstractButton::setChecked);
   TScheduleGroup* schedule = FormAdvance->GroupSchedule;
   StatusTimers->ScheduleSource = [schedule] {
     TScheduleSettings s;
@@ -375,9 +378,6 @@ void TForm1::ConnectCore() {
     s.endDate = schedule->AutoEndDatePicker->date();
     s.endTime = schedule->AutoEndTimePicker->time();
     return s;
-  };
-  StatusTimers->ReconnectSource = [schedule] {
-    return TReconnectSettings{schedule->CheckReconnect->isChecked(), schedule->SpinReconnect->value()};
   };
 
   FormStream->ApplyDetection(Core.EncoderModes);
@@ -618,7 +618,10 @@ void TForm1::SetTrayImage(int index) {
 
 TSinkPort* TForm1::Sink() const { return Core.ShutdownDone() ? nullptr : ThreadSyncs; }
 
-void TForm1::BitStartClick() { Core.Start(); }
+void TForm1::BitStartClick() {
+  FSettings.PushAll();  // every control's value is in the model already; this is the last word
+  Core.Start();
+}
 
 void TForm1::BitFinalClick() { Core.Stop(); }
 
@@ -635,28 +638,7 @@ void TForm1::TrayIcon1DblClick() {
 
 void TForm1::ApplicationEvents1Exception(std::exception_ptr error) { Core.HandleError(error); }
 
-TProgramInfo TForm1::ReadProgram() const {
-  TProgramInfo p;
-  TPropGrid* g1 = FormGeneral->PropGrid1;
-  TPropGrid* g2 = FormGeneral->PropGrid2;
-  p.Title = g1->Value(QStringLiteral("Title"));
-  p.Genre = g1->Value(QStringLiteral("Genre"));
-  p.Explain = g1->Value(QStringLiteral("Explain"));
-  p.URL = g1->Value(QStringLiteral("URL"));
-  p.Mount = g1->Value(QStringLiteral("Mount"));
-  p.DJ = g2->Value(QStringLiteral("DJ"));
-  p.Charset = g2->Value(QStringLiteral("Charset"));
-  p.ICQ = g2->Value(QStringLiteral("ICQ"));
-  p.AIM = g2->Value(QStringLiteral("AIM"));
-  p.IRC = g2->Value(QStringLiteral("IRC"));
-  p.Server = FormGeneral->EditServer->currentText();
-  p.Port = FormGeneral->SpinPort->value();
-  p.Password = FormGeneral->EditPassword->text();
-  p.Type = FormGeneral->GroupRadioType->ItemIndex();
-  p.PublicServer = FormGeneral->CheckPublicServer->isChecked();
-  p.OfflineMode = FormGeneral->SpeedOfflineMode->isChecked();
-  return p;
-}
+TProgramInfo TForm1::ReadProgram() const { return Core.ProgramSource(); }
 
 void TForm1::ShowOnAir() {
   BitStart->setEnabled(false);

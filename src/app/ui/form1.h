@@ -296,6 +296,7 @@ class TForm1 : public QMainWindow {
   bool FPagesEmbedded = false;
   void BindSettings();
   void UpdateCheckFound(const TVersionFile& file);
+  // The pages' controls, tied to the core's station model.
   TSettingsBinder FSettings;
   QString FFontText;
   bool FShownOnce = false;

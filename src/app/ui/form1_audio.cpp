@@ -18,24 +18,8 @@
 #include "encode/pcm_sink.h"
 
 void TForm1::StartAudio() {
-  // The sink scales the Internal page's meters by the Advance page's volumes.
-  auto mirror = [](QSlider* bar, std::atomic<int>& to) {
-    to.store(bar->value());
-    QObject::connect(bar, &QSlider::valueChanged, bar, [&to](int v) { to.store(v); });
-  };
-  mirror(FormAdvance->VolumeLive, SinkState.VolumeLivePosition);
-  mirror(FormAdvance->VolumeSkype, SinkState.VolumeSkypePosition);
-  mirror(FormAdvance->VolumeVMix, SinkState.VolumeVMixPosition);
-
-  // The General page's master volume and mute.
-  TChainControls& controls = Audio->Controls();
-  controls.MasterVolumeTrack.store(FormGeneral->MasterVolumeTrack->value());
-  connect(FormGeneral->MasterVolumeTrack, &QSlider::valueChanged, this,
-          [&controls](int v) { controls.MasterVolumeTrack.store(v); });
-  controls.SpeedMasterMute.store(FormGeneral->SpeedMasterMute->isChecked());
-  connect(FormGeneral->SpeedMasterMute, &QToolButton::toggled, this,
-          [&controls](bool down) { controls.SpeedMasterMute.store(down); });
-
+  // Volumes, mutes and the master level reach the chain from the core's
+  // model (TStationLinks); the pages only change the model.
   // Capture runs without a device too (silence); say so in the status line.
   connect(&Core, &TBroadcastCore::RecordStatusChanged, this,
           [this](const QString& text) { statusBar()->showMessage(text); });
@@ -61,8 +45,7 @@ void TForm1::DevReloadButtonClick() {
 }
 
 void TForm1::DevComboChange() {
-  FormEffect->DetachEq();
+  // The live equaliser follows the device by itself.
   Core.OpenDevice(DevCombo->currentIndex());
   FormTool->DeviceChanged();
-  FormEffect->CheckUseEqClick();
 }

@@ -37,39 +37,30 @@ namespace {
 // A stored text selects the entry with exactly that text; no match, no selection.
 void SelectText(QComboBox* box, const QString& text) { box->setCurrentIndex(box->findText(text, Qt::MatchExactly)); }
 
-// Advance page: reconnecting after an unintended end, and where song titles
-// come from. The custom source keeps its choice itself (its dialog only shows
-// it), so its keys bind to it directly.
+// Advance page: reconnecting after an unintended end, and the custom title
+// source. Where titles come from and whether they go out by themselves are
+// the title service's, which the core keeps in step with the model.
 void BindReconnectAndMeta(TSettingsBinder& b, TFormAdvance* page) {
   TScheduleGroup* schedule = page->GroupSchedule;
   TMetaDataGroup* meta = page->GroupMeta;
   if (!schedule || !meta) return;
   b.Bind("AutoConnect/ReconnectEnable", [schedule] { return QVariant(schedule->CheckReconnect->isChecked()); },
-         [schedule](const QVariant& v) { schedule->CheckReconnect->setChecked(v.toBool()); });
+         [schedule](const QVariant& v) { schedule->CheckReconnect->setChecked(v.toBool()); }, schedule->CheckReconnect,
+         &QAbstractButton::toggled);
   b.Bind("AutoConnect/ReconnectTime", [schedule] { return QVariant(schedule->SpinReconnect->value()); },
-         [schedule](const QVariant& v) { schedule->SpinReconnect->setValue(v.toInt()); });
-  b.Bind("Meta/Source", [meta] { return QVariant(static_cast<int>(meta->Source())); },
-         [meta](const QVariant& v) {
-           const int index = v.toInt();
-           if (index >= 0 && index <= static_cast<int>(TMetaSource::Custom)) meta->SetSource(TMetaSource(index));
-         });
-  // Whether titles go out by themselves: the toggle's state.
-  b.Bind("Meta/AutoSend", [meta] { return QVariant(meta->ButtonSendMetaAuto->isChecked()); },
-         [meta](const QVariant& v) { meta->ButtonSendMetaAuto->setChecked(v.toBool()); });
+         [schedule](const QVariant& v) { schedule->SpinReconnect->setValue(v.toInt()); }, schedule->SpinReconnect,
+         &QSpinBox::valueChanged);
 
+  // The custom source's dialog edits the core's source; a confirmed dialog
+  // is sent to the model, which the core applies back (no control shows it).
   TCustomMetaSource* custom = meta->CustomSource();
-  // One flag per choice, read in order like radio buttons: a set flag picks
-  // its choice, a cleared one only takes its own choice away.
-  const auto choice = [&b, custom](const char* id, TCustomMetaKind kind) {
-    b.Bind(QString::fromLatin1(id), [custom, kind] { return QVariant(custom->Kind == kind); },
-           [custom, kind](const QVariant& v) {
-             if (v.toBool()) custom->Kind = kind;
-             else if (custom->Kind == kind) custom->Kind = TCustomMetaKind::Disabled;
-           });
+  const auto choice = [&b, custom, meta](const char* id, TCustomMetaKind kind) {
+    b.Bind(QString::fromLatin1(id), [custom, kind] { return QVariant(custom->Kind == kind); }, nullptr, meta,
+           &TMetaDataGroup::CustomSourceEdited);
   };
-  const auto text = [&b](const char* id, QString* value) {
-    b.Bind(QString::fromLatin1(id), [value] { return QVariant(*value); },
-           [value](const QVariant& v) { *value = v.toString(); });
+  const auto text = [&b, meta](const char* id, QString* value) {
+    b.Bind(QString::fromLatin1(id), [value] { return QVariant(*value); }, nullptr, meta,
+           &TMetaDataGroup::CustomSourceEdited);
   };
   choice("Meta/CustomUseURL", TCustomMetaKind::Url);
   text("Meta/URL", &custom->Url);
@@ -86,33 +77,42 @@ void TForm1::BindSettings() {
   TSettingsBinder& b = FSettings;
   const auto text = [&b](const char* id, QLineEdit* edit) {
     b.Bind(QString::fromLatin1(id), [edit] { return QVariant(edit->text()); },
-           [edit](const QVariant& v) { edit->setText(v.toString()); });
+           [edit](const QVariant& v) { edit->setText(v.toString()); }, edit, &QLineEdit::textChanged);
   };
   const auto check = [&b](const char* id, QAbstractButton* button) {
     b.Bind(QString::fromLatin1(id), [button] { return QVariant(button->isChecked()); },
-           [button](const QVariant& v) { button->setChecked(v.toBool()); });
+           [button](const QVariant& v) { button->setChecked(v.toBool()); }, button, &QAbstractButton::toggled);
   };
   const auto slider = [&b](const QString& id, QAbstractSlider* bar) {
-    b.Bind(id, [bar] { return QVariant(bar->value()); }, [bar](const QVariant& v) { bar->setValue(v.toInt()); });
+    b.Bind(id, [bar] { return QVariant(bar->value()); }, [bar](const QVariant& v) { bar->setValue(v.toInt()); }, bar,
+           &QAbstractSlider::valueChanged);
   };
   const auto grid = [&b](const char* section, TPropGrid* g, const char* name) {
     const QString item = QString::fromLatin1(name);
     b.Bind(QString::fromLatin1(section) + QLatin1Char('/') + item, [g, item] { return QVariant(g->Value(item)); },
-           [g, item](const QVariant& v) { g->SetValue(item, v.toString()); });
+           [g, item](const QVariant& v) { g->SetValue(item, v.toString()); }, g, &TPropGrid::ValueChanged);
   };
+  // Values dialogs set outside any control: they reach the model when the
+  // dialog is done (PushAll) and before every save.
   const auto field = [&b](const char* id, QString* value) {
     b.Bind(QString::fromLatin1(id), [value] { return QVariant(*value); },
            [value](const QVariant& v) { *value = v.toString(); });
+  };
+  const auto index = [&b](const char* id, QComboBox* box) {
+    b.Bind(QString::fromLatin1(id), [box] { return QVariant(box->currentIndex()); },
+           [box](const QVariant& v) { box->setCurrentIndex(v.toInt()); }, box, &QComboBox::currentIndexChanged);
   };
 
   // General page.
   TFormGeneral* g = FormGeneral;
   b.Bind("Server/Server", [g] { return QVariant(g->EditServer->currentText()); },
-         [g](const QVariant& v) { g->EditServer->setEditText(v.toString()); });
+         [g](const QVariant& v) { g->EditServer->setEditText(v.toString()); }, g->EditServer,
+         &QComboBox::editTextChanged);
   b.Bind("Server/Port", [g] { return QVariant(g->SpinPort->value()); },
-         [g](const QVariant& v) { g->SpinPort->setValue(v.toInt()); });
+         [g](const QVariant& v) { g->SpinPort->setValue(v.toInt()); }, g->SpinPort, &QSpinBox::valueChanged);
   b.Bind("Server/Type", [g] { return QVariant(g->GroupRadioType->ItemIndex()); },
-         [g](const QVariant& v) { g->GroupRadioType->SetItemIndex(v.toInt()); });
+         [g](const QVariant& v) { g->GroupRadioType->SetItemIndex(v.toInt()); }, g->GroupRadioType,
+         &TRadioGroup::ItemIndexChanged);
   text("Server/Password", g->EditPassword);
   slider("MasterVolume/Level", g->MasterVolumeTrack);
   check("MasterVolume/Mute", g->SpeedMasterMute);
@@ -163,23 +163,25 @@ void TForm1::BindSettings() {
            int row = v.toInt();
            if (row < 0 || row >= st->ListACM->count()) row = ACM ? ACM->IndexOfBitrate(48) : -1;
            st->ListACM->setCurrentRow(row);
-         });
+         },
+         st->ListACM, &QListWidget::currentRowChanged);
   check("Stream/WriteWave", st->CheckSaveStreamWave);
   check("Stream/WriteEncoded", st->CheckSaveStreamMP3);
   text("Stream/WriteFolder", st->EditSaveStream);
-  b.Bind("MP3Encode/Channel", [st] { return QVariant(st->EncodeChannel->currentIndex()); },
-         [st](const QVariant& v) { st->EncodeChannel->setCurrentIndex(v.toInt()); });
+  index("MP3Encode/Channel", st->EncodeChannel);
   b.Bind("MP3Encode/Bitrate", [st] { return QVariant(st->EncodeBrate->currentText()); },
-         [st](const QVariant& v) { st->SelectEncodeBrate(v.toString()); });
+         [st](const QVariant& v) { st->SelectEncodeBrate(v.toString()); }, st->EncodeBrate,
+         &QComboBox::currentIndexChanged);
   b.Bind("MP3Encode/SampleRate", [st] { return QVariant(st->EncodeSRate->currentText()); },
-         [st](const QVariant& v) { SelectText(st->EncodeSRate, v.toString()); });
+         [st](const QVariant& v) { SelectText(st->EncodeSRate, v.toString()); }, st->EncodeSRate,
+         &QComboBox::currentIndexChanged);
   check("MP3Encode/Phy", st->EncodeUsePsyAnalize);
   check("MP3Encode/LPF", st->EncodeUseLPF);
   slider("OggEncode/Quality", st->TrackQuality);
   b.Bind("AACEncode/Bitrate", [st] { return QVariant(st->ComboAACBit->currentText()); },
-         [st](const QVariant& v) { SelectText(st->ComboAACBit, v.toString()); });
-  b.Bind("AACEncode/Type", [st] { return QVariant(st->ComboAACType->currentIndex()); },
-         [st](const QVariant& v) { st->ComboAACType->setCurrentIndex(v.toInt()); });
+         [st](const QVariant& v) { SelectText(st->ComboAACBit, v.toString()); }, st->ComboAACBit,
+         &QComboBox::currentIndexChanged);
+  index("AACEncode/Type", st->ComboAACType);
 
   // Internal page.
   check("InternalSettings/Mute", FormInternal->SpeedInternalMute);
@@ -196,6 +198,8 @@ void TForm1::BindSettings() {
   slider("Livein/Gate", FormTool->TrackGate);
   check("Livein/UseLimitter", FormTool->CheckLimitter);
   slider("Livein/Limitter", FormTool->TrackLimitter);
+  check("Livein/UseAGC", FormTool->CheckAGC);
+  check("Livein/Subsonic", FormTool->SpeedSubsonic);
 
   // Live effect page.
   check("LiveSettings/Mute", FormEffect->SpeedLiveMute);
@@ -208,18 +212,18 @@ void TForm1::BindSettings() {
   b.Bind("ETC/NotVerCheck", [this] { return QVariant(Core.NotVerCheck); },
          [this](const QVariant& v) { Core.NotVerCheck = Core.NotVerCheck || v.toBool(); });
   b.Bind("ETC/Device", [this] { return QVariant(DevCombo->currentText()); },
-         [this](const QVariant& v) { SelectText(DevCombo, v.toString()); });
+         [this](const QVariant& v) { SelectText(DevCombo, v.toString()); }, DevCombo, &QComboBox::currentIndexChanged);
   b.Bind("ETC/Font", [this] { return QVariant(FFontText); }, [this](const QVariant& v) { FFontText = v.toString(); });
 }
 
 void TForm1::LoadSettings() {
   BindSettings();
   Core.LoadSettings();
-  FSettings.Apply(Core.Settings());
+  FSettings.Apply();
   if (DevCombo->currentIndex() < 0 && DevCombo->count() > 0) DevCombo->setCurrentIndex(0);
   // A stored engine that is missing here cannot stay chosen.
   FormStream->EnsureAvailableEngine();
-  // The handlers that follow a loaded value.
+  // The handlers that follow a loaded value (what they show beside the control).
   FormGeneral->MasterVolumeTrackChange(FormGeneral->MasterVolumeTrack->value());
   FormGeneral->PropGrid2ValueChanged(QStringLiteral("DJ"));
   FormGeneral->SpeedMasterMuteClick();
@@ -227,9 +231,6 @@ void TForm1::LoadSettings() {
   FormAdvance->VolumePlayerChange();
   FormAdvance->VolumeSkypeChange();
   FormAdvance->VolumeVMixChange();
-  FormEffect->PreScrollBarChange();
-  FormEffect->SpeedLiveMuteClick();
-  FormEffect->CheckUseEqClick();
   if (FormStream->SpeedGogo->isChecked()) FormStream->SpeedGogoClick();
   else if (FormStream->SpeedLame->isChecked()) FormStream->SpeedLameClick();
   else if (FormStream->SpeedACM->isChecked()) FormStream->SpeedACMClick();
@@ -246,8 +247,8 @@ void TForm1::LoadSettings() {
 void TForm1::SaveSettings() {
   const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
   const TFormPlacement placement{r.left(), r.top(), r.left() + r.width(), r.top() + r.height(), isMaximized()};
-  const TSettingsValues values = FSettings.Collect();
-  Core.SaveSettings(&values, &placement);
+  FSettings.PushAll();
+  Core.SaveSettings(nullptr, &placement);
 }
 
 void TForm1::StartUpdateCheck(bool requestedByUser) { Core.StartUpdateCheck(requestedByUser); }
@@ -275,6 +276,7 @@ void TForm1::ApplyFontText(const QString& text) {
   for (QWidget* w : {static_cast<QWidget*>(FormGeneral->PropGrid1), static_cast<QWidget*>(FormGeneral->PropGrid2)})
     w->setFont(font);
   FFontText = text;
+  FSettings.Push(QStringLiteral("ETC/Font"));
   // The side list is as wide as its longest item: measure it again in the new font.
   AdvPolyList1->setFixedWidth(AdvPolyList1->sizeHintForColumn(0) + 24);
   AdvPolyList1->parentWidget()->setFixedWidth(AdvPolyList1->width());

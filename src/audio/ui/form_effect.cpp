@@ -18,7 +18,6 @@
 #include "audio/live_mute_mirror.h"
 
 namespace {
-constexpr double kBandCentres[10] = {32, 64, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
 const char* const kBandLabels[10] = {"32", "64", "125", "250", "500", "1k", "2k", "4k", "8k", "16k"};
 
 QScrollBar* VerticalBar(int min, int max, QWidget* parent) {
@@ -49,7 +48,6 @@ TFormEffect::TFormEffect(TAudioSystem& audio, TLiveMuteMirror& mirror, const QSt
 
 TFormEffect::~TFormEffect() {
   // Effects live on the recording device; take ours off before we go.
-  DetachEq();
   for (auto* b : EffectButtons()) RemoveFX(b);
 }
 
@@ -134,28 +132,13 @@ std::array<QToolButton*, 5> TFormEffect::EffectButtons() const {
   return {SpeedFXChorus, SpeedFXDistortion, SpeedFXReverb, SpeedFXGargle, SpeedFXEcho};
 }
 
-void TFormEffect::CheckUseEqClick() {
-  if (CheckUseEq->isChecked()) {
-    DetachEq();
-    if (TRecordDevice* rec = FAudio.Recording()) {
-      EqFX = std::make_shared<TPeakingEqualizer>();
-      rec->Effects().Attach(EqFX, 0);
-    }
-    EqScrollBarChange();
-  } else {
-    DetachEq();
-  }
-}
+// The equaliser itself belongs to the audio system; the page shows it.
+void TFormEffect::CheckUseEqClick() { FAudio.LiveEq().SetEnabled(CheckUseEq->isChecked()); }
 
-void TFormEffect::DetachEq() {
-  if (!EqFX) return;
-  if (TRecordDevice* rec = FAudio.Recording()) rec->Effects().Detach(EqFX.get());
-  EqFX.reset();
-}
+void TFormEffect::DetachEq() { FAudio.LiveEq().SetEnabled(false); }
 
 void TFormEffect::EqScrollBarChange() {
-  if (!EqFX) return;
-  for (int i = 0; i < 10; ++i) EqFX->SetBand(i, kBandCentres[i], 2.5, 0.0, -EqScrollBar[i]->value());
+  for (int i = 0; i < 10; ++i) FAudio.LiveEq().SetPosition(i, EqScrollBar[i]->value());
 }
 
 void TFormEffect::BitEqNClick() {
@@ -165,11 +148,7 @@ void TFormEffect::BitEqNClick() {
 void TFormEffect::BitLoadClick() {
   if (ComboBox1->currentIndex() < 0) return;
   const auto positions = EqPre.Load(ComboBox1->currentText());
-  for (int i = 0; i < 10; ++i) {
-    QSignalBlocker block(EqScrollBar[i]);
-    EqScrollBar[i]->setValue(positions[i]);
-  }
-  EqScrollBarChange();
+  for (int i = 0; i < 10; ++i) EqScrollBar[i]->setValue(positions[i]);
 }
 
 void TFormEffect::BitAddClick() {
@@ -248,3 +227,5 @@ void TFormEffect::PreScrollBarChange() { FAudio.Controls().PreScrollBar.store(Pr
 void TFormEffect::BitPreNClick() { PreScrollBar->setValue(0); }
 
 void TFormEffect::SpeedLiveMuteClick() { FMirror.SetMuted(SpeedLiveMute->isChecked()); }
+
+bool TFormEffect::EqAttached() const { return FAudio.LiveEq().Attached(); }

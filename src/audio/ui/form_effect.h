@@ -58,10 +58,10 @@ class TFormEffect : public QWidget {
   void PreScrollBarChange();
   void BitPreNClick();
   void SpeedLiveMuteClick();
-  // Takes the equaliser off the recording device (before the device changes).
+  // Switches the equaliser off.
   void DetachEq();
 
-  bool EqAttached() const { return EqFX != nullptr; }
+  bool EqAttached() const;
   bool EffectAttached(int type) const;
 
  private:
@@ -79,7 +79,6 @@ class TFormEffect : public QWidget {
   TEqPresets EqPre;
   const bool FWritable;
   NameAsker FAskName;
-  std::shared_ptr<TPeakingEqualizer> EqFX;
   std::array<std::shared_ptr<TChannelEffect>, 10> FXList{};
   bool FXLock = false;
 };

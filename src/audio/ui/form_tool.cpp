@@ -57,9 +57,6 @@ TFormTool::TFormTool(TAudioSystem& audio, bool writable, std::function<QString(c
 
 TFormTool::~TFormTool() {
   WaveStream.reset();
-  // The effect lives on the recording device; take ours off before we go.
-  if (DampFx)
-    if (TRecordDevice* r = FAudio.Recording()) r->Effects().Detach(DampFx.get());
   FAudio.Controls().ToolPageShowing.store(false);
 }
 
@@ -188,27 +185,15 @@ void TFormTool::CheckLimitterClick() { FAudio.Controls().CheckLimitter.store(Che
 void TFormTool::TrackLimitterChange() { FAudio.Controls().TrackLimitter.store(TrackLimitter->value()); }
 void TFormTool::SpeedSubsonicClick() { FAudio.Controls().SpeedSubsonic.store(SpeedSubsonic->isChecked()); }
 
-void TFormTool::CheckAGCClick() {
-  TRecordDevice* recording = FAudio.Recording();
-  if (CheckAGC->isChecked()) {
-    if (DampFx || !recording) return;
-    DampFx = std::make_shared<TDynamicAmplifier>();
-    TDampParams p = DampFx->GetParameters();  // fQuiet and lChannel stay as reported
-    p.fTarget = 0.70710677f;                  // 1/√2, about −3 dBFS
-    p.fRate = 0.1f;
-    p.fGain = 1.0f;
-    p.fDelay = 1.0f;
-    DampFx->SetParameters(p);
-    recording->Effects().Attach(DampFx, 0);
-  } else {
-    if (DampFx && recording) recording->Effects().Detach(DampFx.get());
-    DampFx.reset();
-  }
-}
+// The AGC belongs to the audio system (it follows the device by itself); the page shows it.
+void TFormTool::CheckAGCClick() { FAudio.LiveAgc().SetEnabled(CheckAGC->isChecked()); }
 
-void TFormTool::DeviceChanged() {
-  DampFx.reset();  // it went with the old device
-  if (CheckAGC->isChecked()) CheckAGCClick();
+void TFormTool::DeviceChanged() { CheckAGCClick(); }
+
+bool TFormTool::AgcAttached() const { return FAudio.LiveAgc().Attached(); }
+
+TDynamicAmplifier* TFormTool::Agc() const {
+  return static_cast<TDynamicAmplifier*>(FAudio.LiveAgc().Effect());
 }
 
 void TFormTool::TrackWaveVolChange() { FOscillator.SetLevel(TrackWaveVol->value(), TrackWaveVol->maximum()); }

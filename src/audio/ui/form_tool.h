@@ -82,8 +82,8 @@ class TFormTool : public QWidget {
   // device (the old one, and the effect on it, are gone).
   void DeviceChanged();
 
-  bool AgcAttached() const { return DampFx != nullptr; }
-  TDynamicAmplifier* Agc() const { return DampFx.get(); }
+  bool AgcAttached() const;
+  TDynamicAmplifier* Agc() const;
   bool OscillatorOn() const { return WaveStream != nullptr; }
   TOscillator& Oscillator() { return FOscillator; }
 
@@ -98,7 +98,6 @@ class TFormTool : public QWidget {
   TAudioSystem& FAudio;
   const bool FWritable;
   std::function<QString(const QString&)> FMessageText;
-  std::shared_ptr<TDynamicAmplifier> DampFx;
   TOscillator FOscillator;
   std::unique_ptr<TProcedureStream> WaveStream;
   bool dBCriticalA = false;  // the ratio box has the focus
