@@ -85,7 +85,8 @@ int TStationBus::ReconnectSeconds() const { return FState.ReconnectSeconds(); }
 qlonglong TStationBus::OnAirSeconds() const { return FState.OnAirSeconds(); }
 qlonglong TStationBus::BytesSent() const {
   if (FState.Phase() != TStationState::TPhase::OnAir) return 0;
-  return FCore.StatusTimers->Meter.SentAll - FSentAtStart;
+  const TThroughputMeter& meter = FCore.StatusTimers->Meter;
+  return qlonglong(meter.SentAll) + meter.SendSize - FSentAtStart;  // with this second's bytes
 }
 int TStationBus::Listeners() const { return FCore.Monitor ? FCore.Monitor->Value(0) : 0; }
 QString TStationBus::Title() const { return FCore.Titles->Title(); }

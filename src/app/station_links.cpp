@@ -89,9 +89,26 @@ void TStationLinks::Apply(const QString& id, const QVariant& value) {
   }
 }
 
+void TStationLinks::TakeCustomTitleSource() {
+  const TCustomMetaSource* custom = F.titles ? F.titles->CustomSource() : nullptr;
+  if (!custom) return;
+  const TCustomMetaKind kind = custom->Kind;
+  const QString url = custom->Url, file = custom->FileName, windowClass = custom->WindowClass;
+  FTakingCustom = true;  // half-written, the model would put a mix of old and new back
+  FModel.SetValue(QStringLiteral("Meta/CustomUseURL"), kind == TCustomMetaKind::Url);
+  FModel.SetValue(QStringLiteral("Meta/CustomUseFile"), kind == TCustomMetaKind::File);
+  FModel.SetValue(QStringLiteral("Meta/CustomUseWindowClass"), kind == TCustomMetaKind::WindowClass);
+  FModel.SetValue(QStringLiteral("Meta/CustomDisable"), kind == TCustomMetaKind::Disabled);
+  FModel.SetValue(QStringLiteral("Meta/URL"), url);
+  FModel.SetValue(QStringLiteral("Meta/File"), file);
+  FModel.SetValue(QStringLiteral("Meta/WindowClass"), windowClass);
+  FTakingCustom = false;
+  ApplyCustomTitleSource();
+}
+
 void TStationLinks::ApplyCustomTitleSource() {
   TCustomMetaSource* custom = F.titles->CustomSource();
-  if (!custom) return;
+  if (!custom || FTakingCustom) return;
   // One flag per choice, as the file keeps them; read in file order like
   // radio buttons, the last flag set wins ("off" is the last).
   const auto on = [this](const char* id) { return FModel.Bool(QString::fromLatin1(id)); };

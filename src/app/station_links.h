@@ -33,6 +33,9 @@ class TStationLinks : public QObject {
 
   // Applies every value the model holds (after loading, or once at start).
   void ApplyAll();
+  // The custom title source was edited in place (its dialog works on the
+  // core's source): its whole state goes to the model at once.
+  void TakeCustomTitleSource();
 
  private:
   void Apply(const QString& id, const QVariant& value);
@@ -40,4 +43,5 @@ class TStationLinks : public QObject {
 
   TStationModel& FModel;
   TTargets F;
+  bool FTakingCustom = false;
 };

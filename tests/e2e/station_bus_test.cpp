@@ -153,8 +153,8 @@ TEST_F(StationBus, StartTitleSettingsAndStopFromAScript) {
 
   // Counters while on air.
   ASSERT_TRUE(PumpUntil([&] { return Property("OnAirSeconds").out != "x 0"; }, 5000));
-  const qlonglong sent = Property("BytesSent").out.mid(2).toLongLong();
-  EXPECT_GT(sent, 0) << Property("BytesSent").out.toStdString();
+  EXPECT_TRUE(PumpUntil([&] { return Property("BytesSent").out.mid(2).toLongLong() > 1000; }, 5000))
+      << Property("BytesSent").out.toStdString();
 
   // Settings: typed, checked, secrets unreadable.
   EXPECT_EQ(Call("Get", {"s", "Server/Port"}).out, QStringLiteral("v i %1").arg(icecast.Port()));

@@ -19,6 +19,7 @@
 
 #include "app/font_record.h"
 #include "app/broadcast_core.h"
+#include "app/station_links.h"
 #include "audio/ui/dialog_select_loopback.h"
 #include <QScrollBar>
 #include "app/settings_store.h"
@@ -37,38 +38,18 @@ namespace {
 // A stored text selects the entry with exactly that text; no match, no selection.
 void SelectText(QComboBox* box, const QString& text) { box->setCurrentIndex(box->findText(text, Qt::MatchExactly)); }
 
-// Advance page: reconnecting after an unintended end, and the custom title
-// source. Where titles come from and whether they go out by themselves are
-// the title service's, which the core keeps in step with the model.
-void BindReconnectAndMeta(TSettingsBinder& b, TFormAdvance* page) {
+// Advance page: reconnecting after an unintended end. Where titles come from
+// and whether they go out by themselves are the title service's, which the
+// core keeps in step with the model.
+void BindReconnect(TSettingsBinder& b, TFormAdvance* page) {
   TScheduleGroup* schedule = page->GroupSchedule;
-  TMetaDataGroup* meta = page->GroupMeta;
-  if (!schedule || !meta) return;
+  if (!schedule) return;
   b.Bind("AutoConnect/ReconnectEnable", [schedule] { return QVariant(schedule->CheckReconnect->isChecked()); },
          [schedule](const QVariant& v) { schedule->CheckReconnect->setChecked(v.toBool()); }, schedule->CheckReconnect,
          &QAbstractButton::toggled);
   b.Bind("AutoConnect/ReconnectTime", [schedule] { return QVariant(schedule->SpinReconnect->value()); },
          [schedule](const QVariant& v) { schedule->SpinReconnect->setValue(v.toInt()); }, schedule->SpinReconnect,
          &QSpinBox::valueChanged);
-
-  // The custom source's dialog edits the core's source; a confirmed dialog
-  // is sent to the model, which the core applies back (no control shows it).
-  TCustomMetaSource* custom = meta->CustomSource();
-  const auto choice = [&b, custom, meta](const char* id, TCustomMetaKind kind) {
-    b.Bind(QString::fromLatin1(id), [custom, kind] { return QVariant(custom->Kind == kind); }, nullptr, meta,
-           &TMetaDataGroup::CustomSourceEdited);
-  };
-  const auto text = [&b, meta](const char* id, QString* value) {
-    b.Bind(QString::fromLatin1(id), [value] { return QVariant(*value); }, nullptr, meta,
-           &TMetaDataGroup::CustomSourceEdited);
-  };
-  choice("Meta/CustomUseURL", TCustomMetaKind::Url);
-  text("Meta/URL", &custom->Url);
-  choice("Meta/CustomUseFile", TCustomMetaKind::File);
-  text("Meta/File", &custom->FileName);
-  choice("Meta/CustomUseWindowClass", TCustomMetaKind::WindowClass);
-  text("Meta/WindowClass", &custom->WindowClass);
-  choice("Meta/CustomDisable", TCustomMetaKind::Disabled);
 }
 
 }  // namespace
@@ -142,7 +123,11 @@ void TForm1::BindSettings() {
   field("Twitter/Opt.FediverseToken", &FFediverse.AccessToken);
 
   // Advance page volumes.
-  BindReconnectAndMeta(b, FormAdvance);
+  BindReconnect(b, FormAdvance);
+  // The custom title source's dialog edits the core's source in place; a
+  // confirmed dialog (and every save) hands its state to the model.
+  if (TMetaDataGroup* meta = FormAdvance->GroupMeta)
+    connect(meta, &TMetaDataGroup::CustomSourceEdited, this, [this] { Core.Links->TakeCustomTitleSource(); });
   slider("Mixing/LiveNew", FormAdvance->VolumeLive);
   slider("Mixing/PlayerNew", FormAdvance->VolumePlayer);
   slider("Mixing/SkypeNew", FormAdvance->VolumeSkype);
@@ -248,6 +233,7 @@ void TForm1::SaveSettings() {
   const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
   const TFormPlacement placement{r.left(), r.top(), r.left() + r.width(), r.top() + r.height(), isMaximized()};
   FSettings.PushAll();
+  Core.Links->TakeCustomTitleSource();
   Core.SaveSettings(nullptr, &placement);
 }
 
