@@ -52,7 +52,7 @@ constexpr size_t kMaxPairs = 5;  // up to ten sections in one pass, all in regis
 // not wait on each other. The first and last 2V − 1 steps leave the sections
 // that have no frame in this buffer untouched.
 template <size_t V>
-void RunPairs(TIIRSection* const* s, int16_t* data, size_t frames) {
+__attribute__((always_inline)) inline void RunPairs(TIIRSection* const* s, int16_t* data, size_t frames) {
   constexpr size_t n = 2 * V;
   __m256d b0[V], b1[V], b2[V], a1[V], a2[V], x1[V], x2[V], y1[V], y2[V], out[V];
   auto quad = [&](size_t j, auto get) {
@@ -146,32 +146,43 @@ void RunPairs(TIIRSection* const* s, int16_t* data, size_t frames) {
 #pragma GCC pop_options
 
 // Up to ten sections; an odd count gets a pass-through section (y = x exactly).
-void RunPass(TIIRSection* const* sections, size_t count, int16_t* data, size_t frames) {
-  TIIRSection through;
-  TIIRSection* s[2 * kMaxPairs];
-  for (size_t k = 0; k < count; ++k) s[k] = sections[k];
-  if (count % 2) s[count] = &through;
-  switch ((count + 1) / 2) {
-    case 1: return RunPairs<1>(s, data, frames);
-    case 2: return RunPairs<2>(s, data, frames);
-    case 3: return RunPairs<3>(s, data, frames);
-    case 4: return RunPairs<4>(s, data, frames);
-    case 5: return RunPairs<5>(s, data, frames);
+// The same code twice: with AVX-512's 32 registers the history of all ten
+// sections stays in registers.
+#define TV_IIR_PASS(name, isa)                                                                \
+  __attribute__((target(isa))) void name(TIIRSection* const* sections, size_t count,      \
+                                            int16_t* data, size_t frames) {                   \
+    TIIRSection through;                                                                      \
+    TIIRSection* s[2 * kMaxPairs];                                                            \
+    for (size_t k = 0; k < count; ++k) s[k] = sections[k];                                    \
+    if (count % 2) s[count] = &through;                                                       \
+    switch ((count + 1) / 2) {                                                                \
+      case 1: return RunPairs<1>(s, data, frames);                                            \
+      case 2: return RunPairs<2>(s, data, frames);                                            \
+      case 3: return RunPairs<3>(s, data, frames);                                            \
+      case 4: return RunPairs<4>(s, data, frames);                                            \
+      case 5: return RunPairs<5>(s, data, frames);                                            \
+    }                                                                                         \
   }
-}
+TV_IIR_PASS(RunPassAvx, "avx,fma")
+TV_IIR_PASS(RunPassAvx512, "avx512f,avx512vl,fma")
+#undef TV_IIR_PASS
 
-const bool kHasAvxFma = [] {
+using TPass = void (*)(TIIRSection* const*, size_t, int16_t*, size_t);
+const TPass kPass = []() -> TPass {
   __builtin_cpu_init();  // may run before the run-time's own initialisers
-  return __builtin_cpu_supports("avx") && __builtin_cpu_supports("fma");
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("fma"))
+    return RunPassAvx512;
+  if (__builtin_cpu_supports("avx") && __builtin_cpu_supports("fma")) return RunPassAvx;
+  return nullptr;
 }();
 
 }  // namespace
 
 void RunIIRSections(TIIRSection* const* sections, size_t count, int16_t* data, size_t frames) {
-  if (!kHasAvxFma) return RunIIRSectionsPlain(sections, count, data, frames);
+  if (!kPass) return RunIIRSectionsPlain(sections, count, data, frames);
   for (size_t from = 0; from < count; from += 2 * kMaxPairs) {
     const size_t n = count - from < 2 * kMaxPairs ? count - from : 2 * kMaxPairs;
-    RunPass(sections + from, n, data, frames);
+    kPass(sections + from, n, data, frames);
   }
 }
 #else
