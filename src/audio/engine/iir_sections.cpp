@@ -47,14 +47,18 @@ constexpr size_t kMaxPairs = 5;  // up to ten sections in one pass, all in regis
 #pragma GCC target("avx,fma")
 
 // One pass of 2·V sections. Register j holds sections 2j (lanes 0, 1: left,
-// right) and 2j + 1 (lanes 2, 3). At step t section k works on frame t − k
-// with what section k − 1 gave at step t − 1, so the sections of one step do
-// not wait on each other. The first and last 2V − 1 steps leave the sections
-// that have no frame in this buffer untouched.
+// right) and 2j + 1 (lanes 2, 3). At step t section k works on frame t − 2k
+// with what section k − 1 gave at step t − 2, so the sections of one step do
+// not wait on each other, and a register's two sections wait on each other
+// only every second step (one step would leave the processor idle for most of
+// the way from a section's input through its rounding to the next section).
+// The steps at both ends leave the sections that have no frame in this
+// buffer untouched.
 template <size_t V>
 __attribute__((always_inline)) inline void RunPairs(TIIRSection* const* s, int16_t* data, size_t frames) {
-  constexpr size_t n = 2 * V;
-  __m256d b0[V], b1[V], b2[V], a1[V], a2[V], x1[V], x2[V], y1[V], y2[V], out[V];
+  constexpr size_t n = 2 * V, skew = 2;
+  __m256d b0[V], b1[V], b2[V], a1[V], a2[V], x1[V], x2[V], y1[V], y2[V];
+  __m256d out1[V], out2[V];  // the outputs of the last step and the one before
   auto quad = [&](size_t j, auto get) {
     return _mm256_setr_pd(get(*s[2 * j], 0), get(*s[2 * j], 1), get(*s[2 * j + 1], 0), get(*s[2 * j + 1], 1));
   };
@@ -68,7 +72,7 @@ __attribute__((always_inline)) inline void RunPairs(TIIRSection* const* s, int16
     x2[j] = quad(j, [](const TIIRSection& q, int c) { return q.x2[c]; });
     y1[j] = quad(j, [](const TIIRSection& q, int c) { return q.y1[c]; });
     y2[j] = quad(j, [](const TIIRSection& q, int c) { return q.y2[c]; });
-    out[j] = _mm256_setzero_pd();
+    out1[j] = out2[j] = _mm256_setzero_pd();
   }
   const __m256d lo = _mm256_set1_pd(-32768.0), hi = _mm256_set1_pd(32767.0);
   auto load = [&](size_t f) __attribute__((always_inline)) {
@@ -84,9 +88,9 @@ __attribute__((always_inline)) inline void RunPairs(TIIRSection* const* s, int16
   auto step = [&](size_t t, const __m256d* keep) __attribute__((always_inline)) {
     __m256d in[V];
     in[0] = _mm256_insertf128_pd(_mm256_castpd128_pd256(t < frames ? load(t) : _mm_setzero_pd()),
-                                 _mm256_castpd256_pd128(out[0]), 1);
+                                 _mm256_castpd256_pd128(out2[0]), 1);
 #pragma GCC unroll 8
-    for (size_t j = 1; j < V; ++j) in[j] = _mm256_permute2f128_pd(out[j - 1], out[j], 0x21);
+    for (size_t j = 1; j < V; ++j) in[j] = _mm256_permute2f128_pd(out2[j - 1], out2[j], 0x21);
 #pragma GCC unroll 8
     for (size_t j = 0; j < V; ++j) {
       __m256d y = _mm256_mul_pd(b2[j], x2[j]);
@@ -96,7 +100,8 @@ __attribute__((always_inline)) inline void RunPairs(TIIRSection* const* s, int16
       y = _mm256_fmadd_pd(b0[j], in[j], y);
       // Nearest, ties to even, then clamped (a NaN becomes the lower bound):
       // the bounds are whole numbers, so the order does not change a sample.
-      out[j] = _mm256_min_pd(_mm256_max_pd(_mm256_round_pd(y, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC), lo), hi);
+      out2[j] = out1[j];
+      out1[j] = _mm256_min_pd(_mm256_max_pd(_mm256_round_pd(y, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC), lo), hi);
       if (keep) {
         x2[j] = _mm256_blendv_pd(x1[j], x2[j], keep[j]);
         x1[j] = _mm256_blendv_pd(in[j], x1[j], keep[j]);
@@ -109,19 +114,19 @@ __attribute__((always_inline)) inline void RunPairs(TIIRSection* const* s, int16
         y1[j] = y;
       }
     }
-    if (t >= n - 1) store(t - (n - 1), _mm256_extractf128_pd(out[V - 1], 1));
+    if (t >= skew * (n - 1)) store(t - skew * (n - 1), _mm256_extractf128_pd(out1[V - 1], 1));
   };
   auto edgeStep = [&](size_t t) {
     __m256d keep[V];
     for (size_t j = 0; j < V; ++j) {
-      auto idle = [&](size_t k) { return t < k || t - k >= frames ? -1LL : 0LL; };
+      auto idle = [&](size_t k) { return t < skew * k || t - skew * k >= frames ? -1LL : 0LL; };
       const long long a = idle(2 * j), b = idle(2 * j + 1);
       keep[j] = _mm256_castsi256_pd(_mm256_setr_epi64x(a, a, b, b));
     }
     step(t, keep);
   };
-  const size_t steps = frames + n - 1;
-  const size_t fullFrom = n - 1, fullTo = frames;  // steps where every section has a frame
+  const size_t steps = frames + skew * (n - 1);
+  const size_t fullFrom = skew * (n - 1), fullTo = frames;  // steps where every section has a frame
   size_t t = 0;
   for (; t < steps && (t < fullFrom || t >= fullTo); ++t) edgeStep(t);
   for (; t < fullTo; ++t) step(t, nullptr);
