@@ -1,7 +1,8 @@
 // One 100 ms block through the processing chain with all four sources, the
 // subsonic filter and the master low-pass on, against a plain per-sample gain
 // loop over the same block; the six-section cascade and the equaliser alone.
-// Prints the ratios of the run at the end.
+// The mixers alone show the resampler's share. Prints the ratios of the run
+// at the end.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -72,6 +73,30 @@ void RecordProcAllSources(benchmark::State& state) {
 }
 BENCHMARK(RecordProcAllSources);
 
+// The three sources' mixers alone (FFmpeg's resampler for the call and the
+// virtual mix): the share of the chain that is not our own arithmetic.
+void SourcesResampled(benchmark::State& state) {
+  auto internal = std::make_shared<TPushStream>(44100, 2);
+  auto call = std::make_shared<TPushStream>(16000, 1);
+  auto vmix = std::make_shared<TPushStream>(48000, 2);
+  TMixer mixInternal, mixCall, mixVMix;
+  mixInternal.AddChannel(internal);
+  mixCall.AddChannel(call);
+  mixVMix.AddChannel(vmix);
+  const auto a = Noise(kFrames * 2, 3), b = Noise(1600, 4), c = Noise(9600, 5);
+  std::vector<int16_t> out(kFrames * 2);
+  for (auto _ : state) {
+    state.PauseTiming();
+    internal->PutData(a.data(), a.size() * 2);
+    call->PutData(b.data(), b.size() * 2);
+    vmix->PutData(c.data(), c.size() * 2);
+    state.ResumeTiming();
+    for (TMixer* m : {&mixInternal, &mixCall, &mixVMix}) m->GetData(out.data(), out.size() * 2);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(SourcesResampled);
+
 void SubsonicCascade(benchmark::State& state) {
   TIIRCascader subsonic(TIIRFilterType::iftHPF, 60.0 / 44100.0, 6);
   subsonic.Ready();
@@ -120,7 +145,8 @@ int main(int argc, char** argv) {
     if (s.count(name)) std::printf("%-22s %8.0fx real time  %s\n", name, block / s[name], what);
   };
   std::printf("\n");
-  show("RecordProcAllSources", "(target >= 100x)");
+  show("RecordProcAllSources", "(target >= 1000x)");
+  show("SourcesResampled", "(the mixers alone, part of the chain)");
   show("SubsonicCascade", "");
   show("Equalizer", "");
   show("PlainGainLoop", "");

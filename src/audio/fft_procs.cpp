@@ -23,12 +23,12 @@ struct SwapPair {
 struct Radix2Plan {
   int n = 0;
   std::vector<SwapPair> swaps;  // bit-reversal permutation as swaps
-  // Split-radix stages n2 = n, n/2, ..., 4: twiddles j < n2/4 stored back to
-  // back so that the innermost loop reads them contiguously.
-  std::vector<double> c1, s1, c3, s3;
-  std::vector<size_t> stageOffset;
   // cos/sin(2 pi k / n), k < n/2, for the inverse butterflies.
   std::vector<double> wc, ws;
+  // Radix-4 passes of length l = n, n/4, ...: for p < l/4 the twiddles
+  // e^(-j 2 pi p r / l), r = 1, 2, 3, as six arrays (re, im for each r).
+  std::vector<double> w4;
+  std::vector<size_t> w4Offset;
 };
 
 // Tables for Bluestein's transform of a size that is not a power of two.
@@ -50,21 +50,22 @@ Radix2Plan MakeRadix2Plan(int n) {
       if (i & (1 << b)) r |= 1 << (bits - 1 - b);
     if (i < r) p.swaps.push_back({i, r});
   }
-  for (int n2 = n; n2 >= 4; n2 >>= 1) {
-    p.stageOffset.push_back(p.c1.size());
-    const int n4 = n2 / 4;
-    for (int j = 0; j < n4; ++j) {
-      const double a = kTwoPi * j / n2;
-      p.c1.push_back(std::cos(a));
-      p.s1.push_back(std::sin(a));
-      p.c3.push_back(std::cos(3.0 * a));
-      p.s3.push_back(std::sin(3.0 * a));
-    }
-  }
   for (int k = 0; k < n / 2; ++k) {
     const double a = kTwoPi * k / n;
     p.wc.push_back(std::cos(a));
     p.ws.push_back(std::sin(a));
+  }
+  for (int l = n; l >= 4; l /= 4) {
+    p.w4Offset.push_back(p.w4.size());
+    const int m = l / 4;
+    p.w4.resize(p.w4.size() + 6 * m);
+    double* w = p.w4.data() + p.w4Offset.back();
+    for (int r = 1; r <= 3; ++r)
+      for (int k = 0; k < m; ++k) {
+        const double a = kTwoPi * r * k / l;
+        w[(2 * r - 2) * m + k] = std::cos(a);
+        w[(2 * r - 1) * m + k] = -std::sin(a);
+      }
   }
   return p;
 }
@@ -116,104 +117,108 @@ inline V4 Load(const double* p) {
 }
 inline void Store(double* p, V4 v) { std::memcpy(p, &v, sizeof v); }
 
-// Calls body(b) for the start b of every block that takes an L-shaped
-// butterfly in the stage of length n2 (block sets of growing stride).
-template <typename Body>
-inline void ForEachLBlock(int n, int n2, Body body) {
-  int base = 0;
-  int id = 2 * n2;
-  do {
-    for (int b = base; b < n; b += id) body(b);
-    base = 2 * id - n2;
-    id *= 4;
-  } while (base < n);
+// One radix-4 butterfly of the Stockham pass on points a, b, c, d (T: one
+// double or four), the outputs multiplied by the twiddles w1, w2, w3 (W: one
+// for all lanes or one per lane).
+template <typename T, typename W>
+inline void Radix4(T ar, T ai, T br, T bi, T cr, T ci, T dr, T di, W w1r, W w1i, W w2r, W w2i, W w3r, W w3i,
+                   T (&yr)[4], T (&yi)[4]) {
+  const T apcr = ar + cr, apci = ai + ci, amcr = ar - cr, amci = ai - ci;
+  const T bpdr = br + dr, bpdi = bi + di;
+  const T jr = di - bi, ji = br - dr;  // j (b - d)
+  yr[0] = apcr + bpdr;
+  yi[0] = apci + bpdi;
+  const T t1r = amcr - jr, t1i = amci - ji, t2r = apcr - bpdr, t2i = apci - bpdi, t3r = amcr + jr,
+          t3i = amci + ji;
+  yr[1] = t1r * w1r - t1i * w1i;
+  yi[1] = t1r * w1i + t1i * w1r;
+  yr[2] = t2r * w2r - t2i * w2i;
+  yi[2] = t2r * w2i + t2i * w2r;
+  yr[3] = t3r * w3r - t3i * w3i;
+  yi[3] = t3r * w3i + t3i * w3r;
 }
 
-// The L-shaped butterfly on points b + j, b + j + n4, b + j + 2 n4, b + j + 3 n4.
-#define TV_L_BUTTERFLY(x0, x1, x2, x3, y0, y1, y2, y3, c1, s1, c3, s3) \
-  do {                                                                \
-    auto r1 = x0 - x2;                                                \
-    x0 += x2;                                                         \
-    auto r2 = x1 - x3;                                                \
-    x1 += x3;                                                         \
-    auto s1_ = y0 - y2;                                               \
-    y0 += y2;                                                         \
-    auto s2 = y1 - y3;                                                \
-    y1 += y3;                                                         \
-    const auto s3_ = r1 - s2;                                         \
-    r1 += s2;                                                         \
-    s2 = r2 - s1_;                                                    \
-    r2 += s1_;                                                        \
-    x2 = r1 * (c1) - s2 * (s1);                                       \
-    y2 = -s2 * (c1) - r1 * (s1);                                      \
-    x3 = s3_ * (c3) + r2 * (s3);                                      \
-    y3 = r2 * (c3) - s3_ * (s3);                                      \
-  } while (0)
+typedef long long V4i __attribute__((vector_size(32)));
 
-// Split-radix decimation in frequency: L-shaped butterflies on stages of
-// length n, n/2, ..., 4, then the length-2 butterflies, then bit reversal.
-// The stages of length 8 and 4 have constant twiddles and are written out.
-// Built for AVX2 as well; the loader picks the variant the processor runs.
-__attribute__((target_clones("avx2", "default"))) void SplitRadixPow2(int n, double* __restrict x,
-                                                                     double* __restrict y) {
-  if (n < 2) return;
-  const Radix2Plan& p = Radix2PlanFor(n);
-  int stage = 0;
-  for (int n2 = n; n2 >= 16; n2 >>= 1, ++stage) {
-    const int n4 = n2 >> 2;
-    const double* __restrict cc1 = p.c1.data() + p.stageOffset[stage];
-    const double* __restrict ss1 = p.s1.data() + p.stageOffset[stage];
-    const double* __restrict cc3 = p.c3.data() + p.stageOffset[stage];
-    const double* __restrict ss3 = p.s3.data() + p.stageOffset[stage];
-    ForEachLBlock(n, n2, [&](int b) {
-      // n4 is a multiple of 4 here: four butterflies per step in vector registers.
-      for (int j = 0; j < n4; j += 4) {
-        V4 x0 = Load(x + b + j), x1 = Load(x + b + j + n4), x2 = Load(x + b + j + 2 * n4),
-           x3 = Load(x + b + j + 3 * n4);
-        V4 y0 = Load(y + b + j), y1 = Load(y + b + j + n4), y2 = Load(y + b + j + 2 * n4),
-           y3 = Load(y + b + j + 3 * n4);
-        TV_L_BUTTERFLY(x0, x1, x2, x3, y0, y1, y2, y3, Load(cc1 + j), Load(ss1 + j), Load(cc3 + j), Load(ss3 + j));
-        Store(x + b + j, x0);
-        Store(x + b + j + n4, x1);
-        Store(x + b + j + 2 * n4, x2);
-        Store(x + b + j + 3 * n4, x3);
-        Store(y + b + j, y0);
-        Store(y + b + j + n4, y1);
-        Store(y + b + j + 2 * n4, y2);
-        Store(y + b + j + 3 * n4, y3);
+// Stores four vectors r0..r3 (lanes i = 0..3) as r0[0] r1[0] r2[0] r3[0] r0[1] ...
+inline void StoreTransposed(double* p, V4 r0, V4 r1, V4 r2, V4 r3) {
+  const V4 t0 = __builtin_shuffle(r0, r1, V4i{0, 4, 2, 6}), t1 = __builtin_shuffle(r0, r1, V4i{1, 5, 3, 7});
+  const V4 t2 = __builtin_shuffle(r2, r3, V4i{0, 4, 2, 6}), t3 = __builtin_shuffle(r2, r3, V4i{1, 5, 3, 7});
+  Store(p, __builtin_shuffle(t0, t2, V4i{0, 1, 4, 5}));
+  Store(p + 4, __builtin_shuffle(t1, t3, V4i{0, 1, 4, 5}));
+  Store(p + 8, __builtin_shuffle(t0, t2, V4i{2, 3, 6, 7}));
+  Store(p + 12, __builtin_shuffle(t1, t3, V4i{2, 3, 6, 7}));
+}
+
+// Stockham autosort, radix 4 (and one radix-2 pass for odd powers of two):
+// every pass reads one pair of arrays and writes the other in order, so no
+// bit reversal is needed and every pass runs on whole vectors. Pass with
+// stride s and length l: for p < l/4, q < s,
+//   y[q + s(4p + r)] = w^(pr) · (butterfly r of x[q + s(p + k l/4)], k < 4).
+__attribute__((target_clones("avx2", "default"))) void StockhamPow2(int n, double* __restrict xr,
+                                                                   double* __restrict xi) {
+  const Radix2Plan& plan = Radix2PlanFor(n);
+  thread_local std::vector<double> scratch;
+  scratch.resize(2 * static_cast<size_t>(n));
+  double *ar = xr, *ai = xi, *br = scratch.data(), *bi = scratch.data() + n;
+  int l = n, s = 1;
+  for (size_t pass = 0; l >= 4; ++pass, l /= 4, s *= 4) {
+    const int m = l / 4;
+    const double* w = plan.w4.data() + plan.w4Offset[pass];
+    const double *w1r = w, *w1i = w + m, *w2r = w + 2 * m, *w2i = w + 3 * m, *w3r = w + 4 * m, *w3i = w + 5 * m;
+    if (s >= 4) {
+      for (int p = 0; p < m; ++p) {
+        const int in = s * p, out = 4 * s * p;
+        for (int q = 0; q < s; q += 4) {
+          V4 yr[4], yi[4];
+          Radix4(Load(ar + q + in), Load(ai + q + in), Load(ar + q + in + s * m), Load(ai + q + in + s * m),
+                 Load(ar + q + in + 2 * s * m), Load(ai + q + in + 2 * s * m), Load(ar + q + in + 3 * s * m),
+                 Load(ai + q + in + 3 * s * m), w1r[p], w1i[p], w2r[p], w2i[p], w3r[p], w3i[p], yr, yi);
+          for (int r = 0; r < 4; ++r) {
+            Store(br + q + out + s * r, yr[r]);
+            Store(bi + q + out + s * r, yi[r]);
+          }
+        }
       }
-    });
-  }
-  if (n >= 8) {
-    constexpr double h = 0.70710678118654752440;  // cos(pi/4)
-    ForEachLBlock(n, 8, [&](int b) {
-      TV_L_BUTTERFLY(x[b], x[b + 2], x[b + 4], x[b + 6], y[b], y[b + 2], y[b + 4], y[b + 6], 1.0, 0.0, 1.0, 0.0);
-      TV_L_BUTTERFLY(x[b + 1], x[b + 3], x[b + 5], x[b + 7], y[b + 1], y[b + 3], y[b + 5], y[b + 7], h, h, -h, h);
-    });
-  }
-  if (n >= 4) {
-    ForEachLBlock(n, 4, [&](int b) {
-      TV_L_BUTTERFLY(x[b], x[b + 1], x[b + 2], x[b + 3], y[b], y[b + 1], y[b + 2], y[b + 3], 1.0, 0.0, 1.0, 0.0);
-    });
-  }
-  int base = 0;
-  int id = 4;
-  do {
-    for (int i0 = base; i0 < n - 1; i0 += id) {
-      const double r1 = x[i0];
-      x[i0] = r1 + x[i0 + 1];
-      x[i0 + 1] = r1 - x[i0 + 1];
-      const double s1 = y[i0];
-      y[i0] = s1 + y[i0 + 1];
-      y[i0 + 1] = s1 - y[i0 + 1];
+    } else if (m >= 4) {  // first pass (s = 1): four values of p at once
+      for (int p = 0; p < m; p += 4) {
+        V4 yr[4], yi[4];
+        Radix4(Load(ar + p), Load(ai + p), Load(ar + p + m), Load(ai + p + m), Load(ar + p + 2 * m),
+               Load(ai + p + 2 * m), Load(ar + p + 3 * m), Load(ai + p + 3 * m), Load(w1r + p), Load(w1i + p),
+               Load(w2r + p), Load(w2i + p), Load(w3r + p), Load(w3i + p), yr, yi);
+        StoreTransposed(br + 4 * p, yr[0], yr[1], yr[2], yr[3]);
+        StoreTransposed(bi + 4 * p, yi[0], yi[1], yi[2], yi[3]);
+      }
+    } else {  // n = 4 or 8: first pass, point by point
+      for (int p = 0; p < m; ++p) {
+        double yr[4], yi[4];
+        Radix4(ar[p], ai[p], ar[p + m], ai[p + m], ar[p + 2 * m], ai[p + 2 * m], ar[p + 3 * m], ai[p + 3 * m],
+               w1r[p], w1i[p], w2r[p], w2i[p], w3r[p], w3i[p], yr, yi);
+        for (int r = 0; r < 4; ++r) {
+          br[4 * p + r] = yr[r];
+          bi[4 * p + r] = yi[r];
+        }
+      }
     }
-    base = 2 * id - 2;
-    id *= 4;
-  } while (base < n - 1);
-  BitReverse(p, x, y);
+    std::swap(ar, br);
+    std::swap(ai, bi);
+  }
+  if (l == 2) {  // s = n / 2
+    for (int q = 0; q < s; ++q) {
+      const double r0 = ar[q], i0 = ai[q], r1 = ar[q + s], i1 = ai[q + s];
+      br[q] = r0 + r1;
+      bi[q] = i0 + i1;
+      br[q + s] = r0 - r1;
+      bi[q + s] = i0 - i1;
+    }
+    std::swap(ar, br);
+    std::swap(ai, bi);
+  }
+  if (ar != xr) {
+    std::memcpy(xr, ar, sizeof(double) * n);
+    std::memcpy(xi, ai, sizeof(double) * n);
+  }
 }
-
-#undef TV_L_BUTTERFLY
 
 // Radix-2 decimation in time with a positive exponent: bit reversal first,
 // then butterflies of length 2, 4, ..., n.
@@ -265,7 +270,7 @@ ChirpPlan MakeChirpPlan(int n) {
       p.bi[p.m - k] = -p.wi[k];
     }
   }
-  SplitRadixPow2(p.m, p.br.data(), p.bi.data());
+  StockhamPow2(p.m, p.br.data(), p.bi.data());
   return p;
 }
 
@@ -281,7 +286,7 @@ void BluesteinForward(int n, double* ar, double* ai) {
     xr[k] = ar[k] * p.wr[k] - ai[k] * p.wi[k];
     xi[k] = ar[k] * p.wi[k] + ai[k] * p.wr[k];
   }
-  SplitRadixPow2(p.m, xr.data(), xi.data());
+  StockhamPow2(p.m, xr.data(), xi.data());
   for (int k = 0; k < p.m; ++k) {
     const double r = xr[k] * p.br[k] - xi[k] * p.bi[k];
     xi[k] = xr[k] * p.bi[k] + xi[k] * p.br[k];
@@ -304,7 +309,7 @@ bool IsPowerOfTwo(long long n) { return n > 0 && (n & (n - 1)) == 0; }
 void SplitRadixFFT(int n, double* ar, double* ai) {
   if (n < 2) return;
   if (IsPowerOfTwo(n))
-    SplitRadixPow2(n, ar, ai);
+    StockhamPow2(n, ar, ai);
   else
     BluesteinForward(n, ar, ai);
 }

@@ -2,7 +2,7 @@
 // The transform routines behind TWaveFFT and TWaveIFFT. Both work in place on
 // split real/imaginary arrays and do not scale.
 //
-// Power-of-two sizes take the fast paths (split-radix forward, radix-2 inverse);
+// Power-of-two sizes take the fast paths (Stockham radix-4 forward, radix-2 inverse);
 // any other size is computed exactly through Bluestein's chirp transform on a
 // power-of-two size, so a count chosen without a radix never yields garbage.
 // Twiddle and bit-reversal tables are cached per thread for the last few sizes.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "audio/engine/iir_sections.h"
 #include "audio/iir_filter.h"
 
 class TIIRCascader {
@@ -39,4 +40,7 @@ class TIIRCascader {
   double Ffc2 = 0.0;
   TIIRFilterType FFilterType;
   std::atomic<int> FTag{0};
+  // The sections in the runner's form for one call (capture thread).
+  std::vector<TIIRSection> FRun;
+  std::vector<TIIRSection*> FOrder;
 };

@@ -40,7 +40,13 @@ void TIIRFilter::Processing(int16_t* data, size_t frames) {
         sample = 0;
         continue;
       }
-      const double y0 = b0 * x[0] + b1 * x[1] + b2 * x[2] - a1 * y[0] - a2 * y[1];
+      // The section runner's order of operations (see audio/engine/iir_sections.h),
+      // so that a cascade gives the same samples as its sections.
+      double y0 = b2 * x[2];
+      y0 = std::fma(b1, x[1], y0);
+      y0 = std::fma(-a2, y[1], y0);
+      y0 = std::fma(-a1, y[0], y0);
+      y0 = std::fma(b0, x[0], y0);
       y[2] = y[1];
       y[1] = y[0];
       y[0] = y0;

@@ -21,6 +21,7 @@ void TMusicGaugeState::UpdatePeak() {
   if (percent >= PeakThreshold && percent >= FPeak) {
     FPPTime = 0;
     FPeak = percent;
+    ++FRenewals;
   }
 }
 

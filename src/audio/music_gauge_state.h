@@ -18,6 +18,8 @@ class TMusicGaugeState {
   int BeforeProgress() const { return FBeforeProgress; }
   double Peak() const { return FPeak; }  // held peak in percent, 0 = none
   uint32_t PeakTicks() const { return FPPTime; }
+  // Counts the times a level set or renewed the held peak (its hold restarts).
+  uint32_t PeakRenewals() const { return FRenewals; }
 
   // Stores the position and applies the peak rule, as a redraw does.
   void SetProgress(int value);
@@ -47,4 +49,5 @@ class TMusicGaugeState {
   int FBeforeProgress = 0;
   double FPeak = 0.0;
   uint32_t FPPTime = 0;
+  uint32_t FRenewals = 0;
 };

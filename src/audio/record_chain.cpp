@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "audio/chain_gains.h"
 #include "audio/engine/mixer.h"
 #include "audio/engine/thread_priority.h"
@@ -14,6 +18,36 @@
 namespace {
 void Scale(const int16_t* in, int16_t* out, size_t n, double gain) {
   for (size_t i = 0; i < n; ++i) out[i] = RoundToSample(in[i] * gain);
+}
+
+// out = Round((live·gl + internal·gi + call·gc + vmix·gv)·gm), clamped. Two
+// samples at a time with the same double operations in the same order (no
+// fusing), so the samples are those of the plain loop.
+void MixMaster(const int16_t* live, const int16_t* internal, const int16_t* call, const int16_t* vmix,
+               int16_t* out, size_t n, const TChainGains& g) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128d gl = _mm_set1_pd(g.Live), gi = _mm_set1_pd(g.Internal), gc = _mm_set1_pd(g.Call),
+                gv = _mm_set1_pd(g.VMix), gm = _mm_set1_pd(g.Master);
+  const __m128d lo = _mm_set1_pd(-32768.0), hi = _mm_set1_pd(32767.0);
+  auto two = [](const int16_t* p) {
+    const __m128i v = _mm_cvtsi32_si128(*reinterpret_cast<const int32_t*>(p));
+    return _mm_cvtepi32_pd(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
+  };
+  for (; i + 2 <= n; i += 2) {
+    __m128d sum = _mm_mul_pd(two(live + i), gl);
+    sum = _mm_add_pd(sum, _mm_mul_pd(two(internal + i), gi));
+    sum = _mm_add_pd(sum, _mm_mul_pd(two(call + i), gc));
+    sum = _mm_add_pd(sum, _mm_mul_pd(two(vmix + i), gv));
+    const __m128d v = _mm_min_pd(_mm_max_pd(_mm_mul_pd(sum, gm), lo), hi);
+    const __m128i w = _mm_packs_epi32(_mm_cvtpd_epi32(v), _mm_setzero_si128());
+    *reinterpret_cast<int32_t*>(out + i) = _mm_cvtsi128_si32(w);
+  }
+#endif
+  for (; i < n; ++i) {
+    const double sum = live[i] * g.Live + internal[i] * g.Internal + call[i] * g.Call + vmix[i] * g.VMix;
+    out[i] = RoundToSample(sum * g.Master);
+  }
 }
 }  // namespace
 
@@ -57,7 +91,12 @@ bool TRecordChain::RecordProc(const int16_t* buffer, size_t length) {
     const TChainGains g = TChainGains::From(s);
     const size_t samples = length / 2;
     const size_t frames = length / 4;
-    for (auto* v : {&FLive, &FInternal, &FCall, &FVMix, &FMonitor, &FMaster}) v->assign(samples + 1, 0);
+    // Only the sources' buffers need zeros; the others are written whole.
+    for (auto* v : {&FInternal, &FCall, &FVMix}) v->assign(samples + 1, 0);
+    for (auto* v : {&FLive, &FMonitor, &FMaster}) {
+      v->resize(samples + 1);
+      v->back() = 0;  // the odd byte of an odd length reads as silence
+    }
     std::memcpy(FLive.data(), buffer, samples * 2);
 
     // Whatever a mixer cannot deliver stays silent: the buffers start zeroed.
@@ -105,12 +144,10 @@ bool TRecordChain::RecordProc(const int16_t* buffer, size_t length) {
     Batch(sink, FCallBatch, internalMeters, SinkMessage::SkypeMeter, FCall, length, posted);
     Batch(sink, FVMixBatch, internalMeters, SinkMessage::VMixMeter, FVMix, length, posted);
 
-    if (!g.MasterMuted) {
-      for (size_t i = 0; i < samples; ++i) {
-        const double sum = FLive[i] * g.Live + FInternal[i] * g.Internal + FCall[i] * g.Call + FVMix[i] * g.VMix;
-        FMaster[i] = RoundToSample(sum * g.Master);
-      }
-    }
+    if (g.MasterMuted)
+      std::fill(FMaster.begin(), FMaster.begin() + samples, 0);
+    else
+      MixMaster(FLive.data(), FInternal.data(), FCall.data(), FVMix.data(), FMaster.data(), samples, g);
     if (FSoundFilter.Tag() > 0) FSoundFilter.Processing(FMaster.data(), frames);
 
     const auto onAir = FOnAir.load();

@@ -217,11 +217,18 @@ TEST(AudioSystem, SilentServerDoesNotHangTheOpen) {
   ASSERT_EQ(listen(fd, 4), 0);
   const QByteArray old = qgetenv("PULSE_SERVER");
   qputenv("PULSE_SERVER", "unix:" + path);
-  TOutputStream out(44100, 2);
-  EXPECT_FALSE(out.Open());
+  // Both wait out the connection timeout at the same time, each on its own
+  // connection to the server that never answers.
+  bool opened = true;
+  std::thread opener([&opened] {
+    TOutputStream out(44100, 2);
+    opened = out.Open();
+  });
   std::string error;
   EXPECT_TRUE(TRecordDevices::List(&error).empty());
   EXPECT_EQ(error, "no answer from the sound server");
+  opener.join();
+  EXPECT_FALSE(opened);
   qputenv("PULSE_SERVER", old);
   close(fd);
 }

@@ -2,6 +2,7 @@
 // attached to a channel while it runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -46,6 +47,72 @@ TEST(PeakingEqualizer, BandsBoostAndCutAroundTheirCentres) {
   EXPECT_LT(EqGainDb(eq, 16000), 1.0);
   eq.SetBand(5, 1000, 2.5, 0, -12);  // takes effect from the next block
   EXPECT_NEAR(EqGainDb(eq, 1000), -12.0, 0.3);
+}
+
+// The equaliser as it computed before its bands ran through the section
+// runner: the cookbook design, each band over the block in turn, summed left
+// to right without fused steps, rounded to 16 bits between bands.
+std::vector<int16_t> FormerEqualizer(std::vector<int16_t> v, const double (&gainDb)[10]) {
+  const double centres[10] = {32, 64, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
+  for (int band = 0; band < 10; ++band) {
+    if (gainDb[band] == 0) continue;
+    const double A = std::pow(10.0, gainDb[band] / 40.0), w0 = 2 * M_PI * centres[band] / 44100.0;
+    const double alpha = std::sin(w0) * std::sinh(std::log(2.0) / 2 * 2.5 * w0 / std::sin(w0));
+    const double a0 = 1 + alpha / A, b0 = (1 + alpha * A) / a0, b1 = -2 * std::cos(w0) / a0,
+                 b2 = (1 - alpha * A) / a0, a1 = b1, a2 = (1 - alpha / A) / a0;
+    double x1[2]{}, x2[2]{}, y1[2]{}, y2[2]{};
+    for (size_t i = 0; i < v.size() / 2; ++i)
+      for (int ch = 0; ch < 2; ++ch) {
+        const double x = v[i * 2 + ch];
+        const double y = b0 * x + b1 * x1[ch] + b2 * x2[ch] - a1 * y1[ch] - a2 * y2[ch];
+        x2[ch] = x1[ch], x1[ch] = x, y2[ch] = y1[ch], y1[ch] = y;
+        v[i * 2 + ch] = static_cast<int16_t>(std::lrint(std::clamp(y, -32768.0, 32767.0)));
+      }
+  }
+  return v;
+}
+
+TEST(PeakingEqualizer, MatchesTheFormerArithmetic) {
+  // The runner orders the sum differently and fuses its steps, so a band's
+  // output may round the other way where it lies within a rounding error of
+  // a half. Tolerance: one step of 16 bits, on at most 0.1 % of the samples
+  // (on these signals none differs at all).
+  const size_t frames = 8820;
+  std::vector<int16_t> impulse(frames * 2, 0), dc(frames * 2, 12000), noise(frames * 2);
+  impulse[0] = impulse[1] = 30000;
+  // The upper edge of the 2 kHz band (2.5 octaves wide): 1.25 octaves up.
+  const auto edge = Sine(2000 * std::pow(2.0, 1.25), 9000, frames);
+  unsigned seed = 5;
+  for (auto& v : noise) v = static_cast<int16_t>(((seed = seed * 1103515245u + 12345u) >> 16) % 16000) - 8000;
+  struct Case {
+    const char* name;
+    const std::vector<int16_t>* in;
+    double gains[10];
+  } cases[] = {
+      {"impulse, all bands cut and boosted", &impulse, {12, -12, 12, -12, 12, -12, 12, -12, 12, -12}},
+      {"DC, lowest bands boosted", &dc, {12, 6, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"sine at a band edge", &edge, {0, 0, 0, 0, 0, -9, 9, -9, 0, 0}},
+      {"noise, every band", &noise, {6, -6, 3, -3, 9, -9, 6, -6, 3, -3}},
+  };
+  const double centres[10] = {32, 64, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPeakingEqualizer eq;
+    for (int i = 0; i < 10; ++i) eq.SetBand(i, centres[i], 2.5, 0, c.gains[i]);
+    auto out = *c.in;
+    for (size_t at = 0; at < frames; at += 882) eq.Process(out.data() + at * 2, 882);
+    const auto former = FormerEqualizer(*c.in, c.gains);
+    size_t differing = 0;
+    int worst = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+      const int d = std::abs(out[i] - former[i]);
+      differing += d != 0;
+      worst = std::max(worst, d);
+    }
+    EXPECT_LE(worst, 1);
+    EXPECT_LE(differing, out.size() / 1000);
+    EXPECT_NE(out, *c.in);  // the bands did act
+  }
 }
 
 TEST(Dx8Effects, EachAltersTheSoundAsItsKindShould) {

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "audio/engine/sample_clamp.h"
 
 TPeakingEqualizer::TPeakingEqualizer() = default;
 
@@ -19,15 +18,13 @@ void TPeakingEqualizer::SetBand(int band, double centerHz, double bandwidth, dou
 
 void TPeakingEqualizer::Redesign() {
   const double fs = 44100.0;
+  FActiveCount = 0;
   for (int i = 0; i < MaxBands; ++i) {
     const auto& s = FSettings[i];
     auto& f = FBands[i];
     const double gain = s.gain.load();
     const double center = s.center.load();
-    if (!s.used.load() || gain == 0.0 || center <= 0.0 || center >= fs / 2) {
-      f.flat = true;
-      continue;
-    }
+    if (!s.used.load() || gain == 0.0 || center <= 0.0 || center >= fs / 2) continue;
     const double A = std::pow(10.0, gain / 40.0);
     const double w0 = 2.0 * M_PI * center / fs;
     const double q = s.q.load();
@@ -40,7 +37,7 @@ void TPeakingEqualizer::Redesign() {
     f.b2 = (1.0 - alpha * A) / a0;
     f.a1 = f.b1;
     f.a2 = (1.0 - alpha / A) / a0;
-    f.flat = false;
+    FActive[FActiveCount++] = &f;
   }
 }
 
@@ -50,20 +47,7 @@ void TPeakingEqualizer::Process(int16_t* data, size_t frames) {
     Redesign();
     FDesigned = version;
   }
-  for (auto& f : FBands) {
-    if (f.flat) continue;
-    // Each band in turn over the block; the history carries across blocks.
-    for (size_t i = 0; i < frames; ++i) {
-      for (int ch = 0; ch < 2; ++ch) {
-        int16_t& s = data[i * 2 + ch];
-        const double x = s;
-        const double y = f.b0 * x + f.b1 * f.x1[ch] + f.b2 * f.x2[ch] - f.a1 * f.y1[ch] - f.a2 * f.y2[ch];
-        f.x2[ch] = f.x1[ch];
-        f.x1[ch] = x;
-        f.y2[ch] = f.y1[ch];
-        f.y1[ch] = y;
-        s = ClampSample(y);
-      }
-    }
-  }
+  // The bands one after another over the block, each output rounded to 16
+  // bits before the next band; the history carries across blocks.
+  RunIIRSections(FActive.data(), FActiveCount, data, frames);
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "audio/engine/channel_effect.h"
+#include "audio/engine/iir_sections.h"
 
 class TPeakingEqualizer : public TChannelEffect {
  public:
@@ -22,15 +23,14 @@ class TPeakingEqualizer : public TChannelEffect {
     std::atomic<double> center{1000.0}, bandwidth{2.5}, q{0.0}, gain{0.0};
     std::atomic<bool> used{false};
   };
-  struct TBiquad {
-    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-    double x1[2]{}, x2[2]{}, y1[2]{}, y2[2]{};
-    bool flat = true;
-  };
   void Redesign();
 
   std::array<TBandSettings, MaxBands> FSettings;
-  std::array<TBiquad, MaxBands> FBands;
+  // Each band's section keeps its history while it is flat (not run).
+  std::array<TIIRSection, MaxBands> FBands;
+  // The bands that are not flat, in band order (processing thread).
+  std::array<TIIRSection*, MaxBands> FActive{};
+  size_t FActiveCount = 0;
   std::atomic<unsigned> FVersion{0};
   unsigned FDesigned = ~0u;
 };

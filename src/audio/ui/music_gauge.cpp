@@ -6,7 +6,10 @@
 // The hold counts are tuned for a message timer that cannot tick faster than
 // the usual ~16 ms system timer granularity: ten ticks hold a peak for about
 // two meter updates. A 1 ms timer would drop the line before anyone saw it.
-// The timer only runs while a peak is held; without a peak a tick changes nothing.
+// Ticking that often would wake the window some sixty times a second for each
+// gauge while there is sound, for one change per hold; so one single-shot
+// timer waits the whole hold (ticks × tick length) from the moment the peak
+// was set or renewed, which is when the ticks would have run out.
 
 QColor TMusicGauge::FromBgr(uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
@@ -16,8 +19,11 @@ TMusicGauge::TMusicGauge(QWidget* parent)
       FZoneBColor(FromBgr(0x00FFFF)),
       FZoneCColor(FromBgr(0x00FF00)) {
   setAttribute(Qt::WA_OpaquePaintEvent);
-  FInterrupt.setInterval(kPeakTickMs);
-  connect(&FInterrupt, &QTimer::timeout, this, &TMusicGauge::InterruptTimer);
+  FInterrupt.setSingleShot(true);
+  connect(&FInterrupt, &QTimer::timeout, this, [this] {
+    FState.ResetPeak();
+    update();
+  });
 }
 
 void TMusicGauge::SetMaxValue(int v) {
@@ -31,9 +37,14 @@ void TMusicGauge::SetMinValue(int v) {
 }
 
 void TMusicGauge::SetProgress(int value) {
+  const int h = height();
+  const int barBefore = FState.BarTopRow(h), peakBefore = FState.Peak() > 0 ? FState.PeakRow(h) : -1;
+  const uint32_t renewals = FState.PeakRenewals();
   FState.SetProgress(value);
-  if (FState.Peak() > 0 && !FInterrupt.isActive()) FInterrupt.start();
-  repaint();
+  if (FState.PeakRenewals() != renewals) FInterrupt.start(static_cast<int>(FState.PeakHoldTime) * kPeakTickMs);
+  // Drawn with the window's next paint, together with whatever else changed;
+  // a level that moves neither the bar nor the peak line by a row draws nothing.
+  if (FState.BarTopRow(h) != barBefore || (FState.Peak() > 0 ? FState.PeakRow(h) : -1) != peakBefore) update();
 }
 
 void TMusicGauge::SetZoneAB(double percent) {

@@ -14,7 +14,7 @@ class TMusicGauge : public QWidget {
  public:
   // Colours as the settings and resources write them: 0x00BBGGRR.
   static QColor FromBgr(uint32_t bgr);
-  // Interval of the peak-release timer.
+  // Length of one tick of the peak hold.
   static constexpr int kPeakTickMs = 16;
 
   explicit TMusicGauge(QWidget* parent = nullptr);
@@ -24,7 +24,8 @@ class TMusicGauge : public QWidget {
   int Progress() const { return FState.Progress(); }
   void SetMaxValue(int v);
   void SetMinValue(int v);
-  // Stores the position and redraws at once.
+  // Stores the position; redraws with the next paint if the bar or the peak
+  // line moved.
   void SetProgress(int value);
   void SetZoneAB(double percent);
   void SetZoneBC(double percent);
@@ -37,7 +38,8 @@ class TMusicGauge : public QWidget {
   double GetPercentDoneDouble() const { return FState.GetPercentDoneDouble(); }
   const TMusicGaugeState& State() const { return FState; }
 
-  // One tick of the peak-release timer (the timer calls it; tests may too).
+  // One tick of the peak hold (tests step the hold with it; the gauge's own
+  // timer waits the whole hold at once).
   void InterruptTimer();
 
   QSize sizeHint() const override { return {16, 120}; }
