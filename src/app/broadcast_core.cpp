@@ -65,6 +65,12 @@ TBroadcastCore::TBroadcastCore(const QString& programDir, std::unique_ptr<TDialo
   CreatePlayer();
   CreateMonitor();
   StatusTimers = new TStatusTimers(OnAir, Titles, nullptr, this);
+  // Offline, the relay plays the stream back on its own port (the one it got
+  // while it runs, the configured one before).
+  StatusTimers->OfflineListenAddress = [this] {
+    return FOfflineRelay ? FOfflineRelay->PlayUrl()
+                         : QStringLiteral("http://127.0.0.1:%1/").arg(OfflinePlayPort);
+  };
   RestoreStoredSources();
   Titles->ReadConnection = [this] {
     const TProgramInfo p = ProgramSource();

@@ -117,6 +117,8 @@ QList<TSettingKey> BuildTable() {
       Float("Livein", "Limitter", 0, C::NegTenths),
       Bool("ETC", "NotVerCheck", false),
       Text("ETC", "DirectoryHost", QString::fromLatin1(hosts::kLadioDirectoryHost)),
+      Text("ETC", "AddressEchoUrl", QString::fromLatin1(hosts::kAddressEchoUrl)),
+      Text("ETC", "ReachabilityUrl", QString::fromLatin1(hosts::kReachabilityUrl)),
       Runtime(Text("ETC", "Device")),
       Text("ETC", "Font"),
   };

@@ -223,6 +223,19 @@ TEST_F(RemoteControlTest, MprisMetadataAndTransportThroughBusctl) {
   EXPECT_EQ(call("Stop"), 0);
   EXPECT_EQ(get("PlaybackStatus"), "s \"Stopped\"");
   EXPECT_EQ(player.GetPosition(), 0);
+  // Stopped while playing: at the start and "Stopped", not "Paused"; a pause
+  // after playing again is "Paused".
+  EXPECT_EQ(call("Play"), 0);
+  EXPECT_EQ(get("PlaybackStatus"), "s \"Playing\"");
+  testenv::PumpUntil([&] { return player.GetPosition() > 0; }, 2000);
+  EXPECT_EQ(call("Stop"), 0);
+  EXPECT_EQ(get("PlaybackStatus"), "s \"Stopped\"");
+  EXPECT_EQ(player.GetPosition(), 0);
+  EXPECT_FALSE(player.IsPlaying());
+  EXPECT_EQ(call("Play"), 0);
+  testenv::PumpUntil([&] { return player.GetPosition() > 0; }, 2000);
+  EXPECT_EQ(call("Pause"), 0);
+  EXPECT_EQ(get("PlaybackStatus"), "s \"Paused\"");
 }
 
 #include "remote_control_test.moc"
