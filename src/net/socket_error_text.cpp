@@ -62,7 +62,9 @@ QString TSocketErrorText::FromErrno(int error, const QString& host, int port) {
 QString TSocketErrorText::ClosedByServer(const QString& host, int port) {
   return QStringLiteral(
              "サーバー %1 が接続を切りました。サーバーが止まったか、サーバーの管理者に"
-             "切断されたか、サーバーの制限（同時接続数や放送時間）にかかった可能性があります。")
+             "切断されたか、サーバーの制限（同時接続数や放送時間）にかかった可能性があります。"
+             "「切れたら再接続」をオンにしておくと自動でつなぎ直します。続くときはサーバーの管理者に"
+             "確認してください。")
       .arg(Address(host, port));
 }
 

@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTextDocumentFragment>
@@ -36,6 +37,7 @@
 #include "app/ui/dialog_reconnect.h"
 #include "app/ui/error_dialog.h"
 #include "app/ui/form1.h"
+#include "app/ui/tavirel_application.h"
 #include "audio/ui/dialog_controller.h"
 #include "audio/ui/dialog_select_loopback.h"
 #include "community/ui/dialog_jam.h"
@@ -56,96 +58,50 @@
 namespace {
 
 // English words a user may read. Each group says why it stays.
+// clang-format off
 const QStringList kAllowed = {
     // The program's own captions: the status line and throughput at rest, the
     // default recording device, the server type's Auto switch, the scope's
-    // Spectram panel, the player's headers, the offline dialog's player
-    // buttons and groups, the board's Button1, OK buttons.
-    "Status",
-    "Speed",
-    "Default",
-    "Device",
-    "Auto",
-    "Spectram",
-    "Track",
-    "Artist",
-    "Length",
-    "Play",
-    "Stop",
-    "Record",
-    "Readme",
-    "Button1",
-    "OK",
-    // Formats, codecs and their engines.
-    "MP3",
-    "MPEG",
-    "Layer",
-    "Ogg",
-    "Vorbis",
-    "AAC",
-    "LC",
-    "HE",
-    "WAVE",
-    "WAV",
-    "LAME",
-    "GOGO",
-    "ACM",
-    "PCM",
-    "CBR",
-    "VBR",
-    "ID3",
-    "UTF",
-    "Shift_JIS",
-    "Shift",
-    "JIS",
-    "kbps",
-    "Hz",
-    "kHz",
-    "dB",
-    "dBFS",
-    "bit",
-    "ch",
+    // panels, the player's headers, the offline dialog's player buttons and
+    // groups, the Internal page's meters, the monitor's counts, the Stream
+    // page's engine states and filter, the tools' switches, the board's
+    // Button1, OK buttons.
+    "Status", "Speed", "Default", "Device", "Auto", "Spectram", "Wave", "Lissajous", "Track", "Artist",
+    "Length", "Play", "Stop", "STOP", "Record", "Readme", "Live", "Dest", "Mix", "Vista", "Available",
+    "Peak", "Total", "MAX", "AGC", "DC", "LPF", "KHz", "ON", "OFF", "WMP", "Shoutcast", "Button1", "OK",
+    // Formats, codecs, their engines and libraries.
+    "MP3", "MPEG", "Layer", "Ogg", "Vorbis", "AAC", "LC", "HE", "WAVE", "WAV", "LAME", "GOGO", "ACM", "PCM",
+    "CBR", "VBR", "ID3", "UTF", "Shift_JIS", "Shift", "JIS", "kbps", "Hz", "kHz", "dB", "dBFS", "bit", "ch",
+    "libmp3lame",
     // Protocols, services and products named as such.
-    "Icecast",
-    "SHOUTcast",
-    "HTTP",
-    "HTTPS",
-    "URL",
-    "UPnP",
-    "IP",
-    "TCP",
-    "Twitter",
-    "Fediverse",
-    "Mastodon",
-    "PIN",
-    "ICQ",
-    "AIM",
-    "IRC",
-    "DJ",
-    "ID",
-    "BBS",
-    "MPRIS",
-    "PulseAudio",
-    "Qt",
-    "E-MAIL",
-    "E-mail",
-    "mstdn.example",
-    "Winamp",
-    "iTunes",
-    "Skype",
-    // Units and key names.
-    "ms",
-    "sec",
-    "Ctrl",
-    "Pause",
-    "L",
-    "R",
+    "Icecast", "SHOUTcast", "HTTP", "HTTPS", "URL", "UPnP", "IP", "TCP", "Twitter", "Fediverse", "Mastodon",
+    "PIN", "ICQ", "AIM", "IRC", "DJ", "ID", "BBS", "MPRIS", "PulseAudio", "PipeWire", "Qt", "E-MAIL", "E-mail", "Winamp",
+    "iTunes", "Skype",
+    // Genre names of the shipped genre list, as Japanese listeners write them.
+    "J-POP", "BGM",
+    // Names a user types or sets: environment variables, keys.
+    "TAVIREL_TWITTER_KEY", "TAVIREL_TWITTER_SECRET", "Ctrl", "Pause", "mstdn.example",
+    // Units.
+    "ms", "sec",
+};
+// clang-format on
+
+// Longer names that hold ordinary English words: the codec products the ACM
+// dialog offers.
+const QStringList kAllowedPhrases = {
+    "Fraunhofer IIS MPEG Audio Layer-3 ACM codec professional",
+    "Fraunhofer IIS MPEG Audio Layer-3 ACM codec advance",
 };
 
 // Words of `text` (mnemonic marks and markup removed) not in the list.
 QStringList Foreign(QString text) {
   if (Qt::mightBeRichText(text)) text = QTextDocumentFragment::fromHtml(text).toPlainText();
   text.remove(QLatin1Char('&'));
+  for (const QString& phrase : kAllowedPhrases) text.remove(phrase);
+  // File names (a design, a sound) are data.
+  static const QRegularExpression fileName(
+      QStringLiteral("\\b[\\w\\-]+\\.(dsn|ini|wav|mp3|ogg|log|html)\\b"));
+  text.remove(fileName);
   QStringList found;
   static const QRegularExpression word(QStringLiteral("[A-Za-z][A-Za-z0-9_.\\-]*[A-Za-z0-9]|[A-Za-z]"));
   for (const auto& m : word.globalMatch(text)) {
@@ -202,6 +158,7 @@ class TextWalk {
       if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) Check(at, s->specialValueText());
       if (auto* s = qobject_cast<QSpinBox*>(w)) Check(at, s->prefix() + QLatin1Char(' ') + s->suffix());
       if (auto* v = qobject_cast<QAbstractItemView*>(w)) ItemView(at, v);
+      if (auto* bar = qobject_cast<QStatusBar*>(w)) Check(at, bar->currentMessage());
     }
   }
 
@@ -270,7 +227,8 @@ std::string Report(const QList<TFinding>& findings) {
 class VisibleTexts : public ::testing::Test {
  protected:
   void SetUp() override {
-    testenv::WidgetApp();
+    // Qt's own buttons in Japanese, as the program installs them.
+    TTavirelApplication::InstallQtTranslations(testenv::WidgetApp());
     form = std::make_unique<TForm1>(testenv::ProgramDir(), std::make_unique<ScriptedDialogs>());
     form->ConfirmClose = false;
     // The directory is asked for relays by the wizard and the congestion
@@ -404,6 +362,9 @@ TEST(VisibleTextsWalk, FindsEnglishThatIsNotTheProgramsOwn) {
       {"&Queue:", "Queue"},
       {"Icecast 2 (ねとらじ)", ""},
       {"Shift_JIS / UTF-8", ""},
+      {"デザイン default.dsn", ""},
+      {"Fraunhofer IIS MPEG Audio Layer-3 ACM codec professional に変更", ""},
+      {"Fraunhofer codec", "Fraunhofer, codec"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Foreign(QString::fromUtf8(c.text)).join(QStringLiteral(", ")), QString::fromUtf8(c.foreign))

@@ -104,7 +104,7 @@ TDialogTwitter::TDialogTwitter(const TTwitterConfig& config, std::function<QStri
     UpdateButtons();
   });
   SetState({}, TTwOptions{}, {});
-  resize(680, 640);
+  resize(680, 680);
 }
 
 TDialogTwitter::~TDialogTwitter() = default;
