@@ -269,7 +269,10 @@ TEST_F(Form1Menus, OnAirTheMessageReachesTheServerAndTheThroughputBarFitsTheBitr
   EXPECT_EQ(form->OnAir->StreamKbps(), 64);
   EXPECT_EQ(form->ProgressBar2->maximum(), 64 * 1000 / 8 * 2);
 
-  // Sent with the shortcut, from the window that has the focus.
+  // Sent with the shortcut, from the window that has the focus. Kept within
+  // the offscreen platform's small screen: it did not activate the window at
+  // the default size made for a 1366x768 screen.
+  form->resize(760, 540);
   form->show();
   form->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));

@@ -17,6 +17,7 @@
 
 #include "app/app_error.h"
 #include "app/broadcast_core.h"
+#include "app/encoder_engine.h"
 #include "app/on_air_control.h"
 #include "app/source_connection.h"
 #include "app/ui/dialog_reconnect.h"
@@ -289,15 +290,16 @@ TEST(StatusTimers, AReconnectOnAirClosesTheErrorDialog) {
   w.form.OnAir->FinalBroadcast();  // as a lost server ends it
   ASSERT_TRUE(w.timers.ReconnectCounting());
   EXPECT_TRUE(w.form.ErrorDialog->isVisible());
-  w.timers.ReconnectTick();
+  for (int s = 0; s < 3 && w.timers.ReconnectCounting(); ++s) w.timers.ReconnectTick();
   ASSERT_TRUE(PumpUntil([&] { return w.form.OnAir->Connected(); }))
       << w.dialogs->Errors.join("; ").toStdString();
   EXPECT_FALSE(w.form.ErrorDialog->isVisible());
   w.form.BitFinalClick();
   // A start by hand is no reconnect: an error shown then stays for the DJ to read.
   w.form.ErrorDialog->ShowError(QStringLiteral("前の放送のエラー"));
+  ASSERT_TRUE(PumpUntil([&] { return !w.form.Encoder->Stopping(); }));
   w.form.BitStartClick();
-  ASSERT_TRUE(PumpUntil([&] { return w.form.OnAir->Connected(); }));
+  ASSERT_TRUE(PumpUntil([&] { return w.form.OnAir->Connected(); })) << w.dialogs->Errors.join("; ").toStdString();
   EXPECT_TRUE(w.form.ErrorDialog->isVisible());
   w.form.BitFinalClick();
   w.form.ErrorDialog->hide();
