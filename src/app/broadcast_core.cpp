@@ -73,6 +73,12 @@ TBroadcastCore::TBroadcastCore(const QString& programDir, std::unique_ptr<TDialo
   Links = new TStationLinks(*Model, {Audio, LiveMute, Player, Titles, &SinkState}, this);
   Links->ApplyAll();
   State = new TStationState(OnAir, StatusTimers, this);
+  // Offline, the relay plays the stream back on its own port (the one it got
+  // while it runs, the configured one before).
+  StatusTimers->OfflineListenAddress = [this] {
+    return FOfflineRelay ? FOfflineRelay->PlayUrl()
+                         : QStringLiteral("http://127.0.0.1:%1/").arg(OfflinePlayPort);
+  };
   RestoreStoredSources();
   // The station on the session bus: scripts drive the same model as the window.
   QDBusConnection bus = QDBusConnection::sessionBus();

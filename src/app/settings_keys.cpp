@@ -119,6 +119,8 @@ QList<TSettingKey> BuildTable() {
       Bool("Livein", "Subsonic", false),
       Bool("ETC", "NotVerCheck", false),
       Text("ETC", "DirectoryHost", QString::fromLatin1(hosts::kLadioDirectoryHost)),
+      Text("ETC", "AddressEchoUrl", QString::fromLatin1(hosts::kAddressEchoUrl)),
+      Text("ETC", "ReachabilityUrl", QString::fromLatin1(hosts::kReachabilityUrl)),
       Runtime(Text("ETC", "Device")),
       Text("ETC", "Font"),
   };

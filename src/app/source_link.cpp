@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "audio/engine/thread_priority.h"
+#include "net/socket_error_text.h"
 
 namespace {
 
@@ -41,18 +42,7 @@ int64_t NowMs() {
   return clock.elapsed();
 }
 
-QString SocketText(int error) {
-  switch (error) {
-    case ECONNREFUSED: return QStringLiteral("Connection refused");
-    case ECONNRESET: return QStringLiteral("The remote host closed the connection");
-    case EPIPE: return QStringLiteral("The remote host closed the connection");
-    case ENETUNREACH: return QStringLiteral("Network unreachable");
-    case EHOSTUNREACH: return QStringLiteral("Host unreachable");
-    default: return QString::fromLocal8Bit(std::strerror(error));
-  }
-}
-
-QString SocketError(const QString& text) { return QStringLiteral("Socket Error: %1").arg(text); }
+QString SocketError(const QString& text) { return TSocketErrorText::Prefixed(text); }
 
 }  // namespace
 
@@ -75,7 +65,8 @@ void TSourceLink::Start() {
   if (::pipe2(FWake, O_CLOEXEC | O_NONBLOCK) != 0) {
     FState = TState::Failed;
     FFinished = true;
-    if (FCallbacks.failed) FCallbacks.failed(true, SocketError(SocketText(errno)));
+    if (FCallbacks.failed)
+      FCallbacks.failed(true, SocketError(TSocketErrorText::FromErrno(errno, FTarget.host, FTarget.port)));
     return;
   }
   FThread = std::thread([this] { Run(); });
@@ -125,7 +116,7 @@ bool TSourceLink::Connect(QString* error) {
   const QByteArray host = FTarget.host.toUtf8();
   const QByteArray port = QByteArray::number(FTarget.port);
   if (host.isEmpty() || ::getaddrinfo(host.constData(), port.constData(), &hints, &found) != 0 || !found) {
-    *error = SocketError(QStringLiteral("Host not found"));
+    *error = SocketError(TSocketErrorText::HostNotFound(FTarget.host));
     return false;
   }
   int lastError = ECONNREFUSED;
@@ -181,12 +172,10 @@ bool TSourceLink::Connect(QString* error) {
   ::freeaddrinfo(found);
   if (FSocket >= 0) return true;
   if (timedOut) {
-    *error = SocketError(QStringLiteral("%1:%2 did not answer within %3 seconds.")
-                             .arg(FTarget.host)
-                             .arg(FTarget.port)
-                             .arg(FConnectTimeoutMs / 1000.0));
+    *error =
+        SocketError(TSocketErrorText::ConnectTimeout(FTarget.host, FTarget.port, FConnectTimeoutMs / 1000.0));
   } else {
-    *error = SocketError(SocketText(lastError));
+    *error = SocketError(TSocketErrorText::FromErrno(lastError, FTarget.host, FTarget.port));
   }
   return false;
 }
@@ -203,17 +192,15 @@ bool TSourceLink::SendAll(const QByteArray& bytes, QString* error) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       if (MsLeft() <= 0) {
-        *error = SocketError(QStringLiteral("%1:%2 did not take the handshake within %3 seconds.")
-                                 .arg(FTarget.host)
-                                 .arg(FTarget.port)
-                                 .arg(FConnectTimeoutMs / 1000.0));
+        *error = SocketError(
+            TSocketErrorText::HandshakeTimeout(FTarget.host, FTarget.port, FConnectTimeoutMs / 1000.0));
         return false;
       }
       pollfd p{FSocket, POLLOUT, 0};
       ::poll(&p, 1, static_cast<int>(std::min<int64_t>(MsLeft(), kLoopMs)));
       continue;
     }
-    *error = SocketError(SocketText(errno));
+    *error = SocketError(TSocketErrorText::FromErrno(errno, FTarget.host, FTarget.port));
     return false;
   }
   return true;
@@ -247,7 +234,7 @@ bool TSourceLink::SendQueued(QString* error) {
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
-      *error = SocketError(SocketText(errno));
+      *error = SocketError(TSocketErrorText::FromErrno(errno, FTarget.host, FTarget.port));
       return false;
     }
     FPending -= n;
@@ -279,12 +266,12 @@ bool TSourceLink::DrainIncoming(QString* error) {
       continue;
     }
     if (n == 0) {
-      *error = SocketError(QStringLiteral("The remote host closed the connection"));
+      *error = SocketError(TSocketErrorText::ClosedByServer(FTarget.host, FTarget.port));
       return false;
     }
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
-    *error = SocketError(SocketText(errno));
+    *error = SocketError(TSocketErrorText::FromErrno(errno, FTarget.host, FTarget.port));
     return false;
   }
   return true;
@@ -305,14 +292,18 @@ bool TSourceLink::AwaitAnswer(QString* error) {
     }
     if (closed) {
       // A SHOUTcast-style server refuses a wrong password by closing without a word.
-      *error = FTarget.protocol == TServerAnswer::TProtocol::Shoutcast
-                   ? SocketError(QStringLiteral("サーバーが応答せずに接続を閉じました。パスワードを確認してください。"))
-                   : SocketError(QStringLiteral("サーバーが応答せずに接続を閉じました。"));
+      *error =
+          FTarget.protocol == TServerAnswer::TProtocol::Shoutcast
+              ? SocketError(
+                    QStringLiteral("サーバーが応答せずに接続を閉じました。パスワードを確認してください。"))
+              : SocketError(QStringLiteral(
+                    "サーバーが応答せずに接続を閉じました。サーバーの種類とポート番号を確認してください。"));
       return false;
     }
     if (FCloseRequested.load()) return false;
     if (MsLeft() <= 0) {
-      *error = SocketError(QStringLiteral("サーバーが %1 秒以内に応答しませんでした (%2:%3)。")
+      *error = SocketError(QStringLiteral("サーバーが %1 秒以内に応答しませんでした "
+                                          "(%2:%3)。サーバーの種類とポート番号を確認してください。")
                                .arg(FConnectTimeoutMs / 1000.0)
                                .arg(FTarget.host)
                                .arg(FTarget.port));
@@ -320,7 +311,7 @@ bool TSourceLink::AwaitAnswer(QString* error) {
     }
     pollfd p[2] = {{FSocket, POLLIN, 0}, {FWake[0], POLLIN, 0}};
     if (::poll(p, 2, static_cast<int>(std::min<int64_t>(MsLeft(), kLoopMs))) < 0 && errno != EINTR) {
-      *error = SocketError(SocketText(errno));
+      *error = SocketError(TSocketErrorText::FromErrno(errno, FTarget.host, FTarget.port));
       return false;
     }
     if (p[1].revents) {
@@ -338,7 +329,7 @@ bool TSourceLink::AwaitAnswer(QString* error) {
     } else if (n == 0 || errno == ECONNRESET) {
       closed = true;
     } else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
-      *error = SocketError(SocketText(errno));
+      *error = SocketError(TSocketErrorText::FromErrno(errno, FTarget.host, FTarget.port));
       return false;
     }
   }
@@ -389,7 +380,9 @@ void TSourceLink::Run() {
     if (FCloseRequested.load() && closeDeadline < 0) closeDeadline = NowMs() + kCloseGraceMs;
     if (closeDeadline >= 0 && (FPending.load() == 0 || NowMs() >= closeDeadline)) break;
     if (FPending.load() > kQueueLimit) {
-      Fail(false, SocketError(QStringLiteral("サーバーが送信に追いつきません。")));
+      Fail(false,
+           SocketError(QStringLiteral("サーバーが送信に追いつきません。回線に対してビットレートが高すぎる可能"
+                                      "性があります。ストリームページでビットレートを下げてください。")));
       break;
     }
     // Bytes go out in pieces of about a packet, or after a short hold at the
@@ -412,7 +405,7 @@ void TSourceLink::Run() {
     pollfd p[2] = {{FSocket, events, 0}, {FWake[0], POLLIN, 0}};
     const int ready = ::poll(p, 2, timeout);
     if (ready < 0 && errno != EINTR) {
-      Fail(false, SocketError(SocketText(errno)));
+      Fail(false, SocketError(TSocketErrorText::FromErrno(errno, FTarget.host, FTarget.port)));
       break;
     }
     if (p[1].revents) {

@@ -6,6 +6,7 @@
 #include "app/listen_address.h"
 #include "app/on_air_control.h"
 #include "app/source_connection.h"
+#include "net/socket_error_text.h"
 #include "net/title_service.h"
 
 namespace {
@@ -72,8 +73,8 @@ void TStatusTimers::Timer3Timer() {
   if (connection->Connected() &&
       FStall.Stalled(connection->SendProgress(), FClock->TickMs())) {
     // Ends the broadcast like a write error, so the reconnect follows.
-    FOnAir->HandleError(std::make_exception_ptr(
-        ESocketError(QStringLiteral("Socket Error: サーバーが 10 秒間データを受け取りませんでした。"))));
+    FOnAir->HandleError(std::make_exception_ptr(ESocketError(TSocketErrorText::Prefixed(QStringLiteral(
+        "サーバーが 10 秒間データを受け取りませんでした。サーバーか回線が止まっている可能性があります。")))));
   }
 }
 
@@ -98,7 +99,11 @@ void TStatusTimers::Timer5Timer() {
 void TStatusTimers::Timer6Timer() {
   if (!ProgramSource) return;
   const TProgramInfo p = ProgramSource();
-  emit ListenAddressChanged(TListenAddress::Format(p.Type, p.Server, p.Port, p.Mount));
+  // Offline, listeners are the DJ alone: the address is the local relay's.
+  if (p.OfflineMode && OfflineListenAddress)
+    emit ListenAddressChanged(OfflineListenAddress());
+  else
+    emit ListenAddressChanged(TListenAddress::Format(p.Type, p.Server, p.Port, p.Mount));
 }
 
 void TStatusTimers::Timer8Timer() {
@@ -135,6 +140,7 @@ void TStatusTimers::ReconnectTick() {
   // A start that fails again comes back here through the stop with a new
   // countdown, so the loop ends only with success or a cancel.
   SetStatusText(QStringLiteral("再接続しています..."));
+  FReconnecting = true;
   RunStart();
 }
 
@@ -147,6 +153,10 @@ void TStatusTimers::CancelReconnect() {
 
 void TStatusTimers::OnStarted() {
   FEndReason.clear();
+  if (FReconnecting) {
+    FReconnecting = false;
+    emit Reconnected();
+  }
   FStall.Begin(FClock->TickMs(), static_cast<uint32_t>(FOnAir->StreamKbps() * 1000 / 8));
   Timer3->start();
   if (FTitles && FTitles->AutoSend()) FTitles->SendMeta();
@@ -159,9 +169,15 @@ void TStatusTimers::OnStopping(bool manual) {
   // A socket error has put its text into the status line before the stop
   // runs; the status texts of this class are not reasons.
   const QString shown = FStatusText;
-  if (!manual && shown != QLatin1String("Status") && !shown.startsWith(QLatin1String("Total of")) &&
-      !shown.startsWith(QStringLiteral("切断されました")) && !shown.startsWith(QStringLiteral("再接続しています")))
+  const bool reasonShown = shown != QLatin1String("Status") && !shown.startsWith(QLatin1String("Total of")) &&
+                           !shown.startsWith(QStringLiteral("切断されました")) &&
+                           !shown.startsWith(QStringLiteral("再接続しています"));
+  // A start refused after an earlier stop by hand is "manual" too (nothing
+  // reconnects), but its reason (a wrong password) must stay readable.
+  if (reasonShown)
     FEndReason = shown;
+  else if (manual)
+    FEndReason.clear();
   const TReconnectSettings reconnect = ReconnectSource ? ReconnectSource() : TReconnectSettings{};
   // An end the user asked for (stop button, scheduled end) also ends a
   // countdown left from an earlier unintended end.
@@ -172,7 +188,10 @@ void TStatusTimers::OnStopping(bool manual) {
 }
 
 void TStatusTimers::OnStopped() {
+  FReconnecting = false;
   if (!FLastManual) ShowEnded(FCountdown.Running() ? FCountdown.Count() : -1);
+  else if (!FEndReason.isEmpty())
+    SetStatusText(FEndReason);
 }
 
 void TStatusTimers::ShowEnded(int secondsToReconnect) {

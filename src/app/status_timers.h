@@ -41,6 +41,9 @@ class TStatusTimers : public QObject {
   std::function<TProgramInfo()> ProgramSource;
   // How many copies wait in the meter queue (Timer2), for the Stream page.
   std::function<int()> MeterQueueLength;
+  // The listening address in offline mode (the local relay's); empty: the
+  // configured server's address is shown as in a broadcast.
+  std::function<QString()> OfflineListenAddress;
 
   // Replaces the clock (tests); it must outlive this object.
   void SetClock(const TAppClock* clock) { FClock = clock ? clock : &FSystemClock; }
@@ -87,6 +90,9 @@ class TStatusTimers : public QObject {
   void ReconnectBegun(int seconds);
   void ReconnectCountShown(int seconds);
   void ReconnectEnded();
+  // A start made by the countdown is on air: an error shown for the end
+  // before it is over.
+  void Reconnected();
 
  private:
   void OnStarted();
@@ -106,4 +112,5 @@ class TStatusTimers : public QObject {
   QString FStatusText = QStringLiteral("Status");
   QString FEndReason;       // why the last broadcast ended, when not by the user
   bool FLastManual = true;  // the last end was asked for
+  bool FReconnecting = false;  // the running start was made by the countdown
 };

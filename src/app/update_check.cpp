@@ -5,6 +5,7 @@
 #include <QNetworkRequest>
 #include <cmath>
 
+#include "net/socket_error_text.h"
 #include "platform/service_hosts.h"
 #include "platform/sjis_text.h"
 
@@ -69,12 +70,12 @@ void TUpdateChecker::Start(const QUrl& url) {
     FRunning = false;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status != 200) {
-      // A server that answered says so by its status; otherwise the network's own text.
+      // A server that answered says so by its status; otherwise what kept the answer away.
       emit Failed(status > 0
                       ? QStringLiteral("サーバーの応答 HTTP %1 %2")
                             .arg(status)
                             .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())
-                      : reply->errorString());
+                      : TSocketErrorText::Reason(reply->error()));
       return;
     }
     const TVersionFile file = ParseVersionFile(reply->readAll());

@@ -69,13 +69,31 @@ void TAudioSystem::OpenDevice(int index) {
 
 void TAudioSystem::OnRecordState(TRecordDevice::State state, const std::string& detail) {
   QString text;
-  if (state == TRecordDevice::State::Silent)
-    text = QStringLiteral("録音デバイスを開けません。無音で動作中です（%1）").arg(QString::fromStdString(detail));
+  if (state == TRecordDevice::State::Silent) {
+    text = SilentText(QString::fromStdString(detail));
+    qWarning("tavirel: capture silent: %s", detail.c_str());  // the sound server's own words, for a helper
+  }
   {
     std::lock_guard lock(FStatusLock);
     FStatus = text;
   }
   emit RecordStatusChanged(text);
+}
+
+QString TAudioSystem::SilentText(const QString& detail) {
+  const QString head = QStringLiteral("録音デバイスを開けません。");
+  if (detail.startsWith(QLatin1String("sound server:")))
+    return head + QStringLiteral("サウンドサーバーに接続できないため無音で動作中です。PulseAudio（または PipeWire）が"
+                                 "動いているかを確認してください。");
+  if (detail.startsWith(QLatin1String("device lost: ")))
+    return head + QStringLiteral("デバイス「%1」が使えなくなったため無音で動作中です。接続を確認して「更新」を"
+                                 "押してください。")
+                      .arg(detail.mid(13));
+  if (detail.startsWith(QLatin1String("device ")) && detail.contains(QLatin1String(": ")))
+    return head + QStringLiteral("デバイス「%1」を開けないため無音で動作中です。ほかのデバイスを選ぶか、「更新」を"
+                                 "押してください。")
+                      .arg(detail.mid(7, detail.indexOf(QLatin1String(": ")) - 7));
+  return head + QStringLiteral("無音で動作中です。ほかのデバイスを選ぶか、「更新」を押してください。");
 }
 
 QString TAudioSystem::RecordStatus() const {

@@ -56,6 +56,9 @@ class TAudioSystem : public QObject {
   TOutputStream& Playback() { return *FPlayback; }
   // The status line text of the capture: empty while a device delivers.
   QString RecordStatus() const;
+  // That text for the capture's reason to be silent ("sound server: ...",
+  // "device lost: NAME", "device NAME: ..."), in Japanese with what to do.
+  static QString SilentText(const QString& detail);
 
  signals:
   // Emitted on the capture thread; connect queued to reach the main thread.

@@ -77,8 +77,11 @@ void TInternalPlayer::Stop() {
 }
 
 void TInternalPlayer::Rewind() {
+  // Out of the mixer first: its reader would otherwise move on from 0.
+  Detach();
   if (FStream) FStream->SetPosition(0);
-  Stop();
+  FPlayStatus = TPlayStatus::psStop;
+  emit StateChanged();
 }
 
 int64_t TInternalPlayer::GetPosition() const {

@@ -13,13 +13,17 @@ constexpr double kBytesPerMicrosecond = 44100.0 * 4 / 1e6;
 
 TMprisPlayer::TMprisPlayer(QObject* host, TInternalPlayer& player, QDBusConnection bus)
     : QDBusAbstractAdaptor(host), FPlayer(player), FBus(std::move(bus)), FLastPath(player.StreamPath()) {
-  connect(&player, &TInternalPlayer::StateChanged, this, [this] { Announce(); });
+  connect(&player, &TInternalPlayer::StateChanged, this, [this] {
+    // Stopped lasts until the player plays or opens another file.
+    if (FPlayer.IsPlaying() || FPlayer.StreamPath() != FStoppedPath) FStopped = false;
+    Announce();
+  });
   connect(&player, &TInternalPlayer::VolumeChanged, this, [this] { Announce(); });
 }
 
 QString TMprisPlayer::PlaybackStatus() const {
   if (FPlayer.IsPlaying()) return QStringLiteral("Playing");
-  if (FPlayer.HasStream() && FPlayer.GetPosition() > 0 && !FPlayer.StreamEnded())
+  if (!FStopped && FPlayer.HasStream() && FPlayer.GetPosition() > 0 && !FPlayer.StreamEnded())
     return QStringLiteral("Paused");
   return QStringLiteral("Stopped");
 }
@@ -78,7 +82,12 @@ void TMprisPlayer::PlayPause() {
     Play();
 }
 
-void TMprisPlayer::Stop() { FPlayer.Rewind(); }
+void TMprisPlayer::Stop() {
+  // Set first: the player's own state change announces the new status.
+  FStopped = true;
+  FStoppedPath = FPlayer.StreamPath();
+  FPlayer.Rewind();
+}
 void TMprisPlayer::Next() { FPlayer.Next(); }
 void TMprisPlayer::Previous() { FPlayer.Prev(); }
 

@@ -68,4 +68,8 @@ class TMprisPlayer : public QDBusAbstractAdaptor {
   QDBusConnection FBus;
   QString FLastPath;
   int FTrack = 0;  // counts opened files, for the track id
+  // The Stop command ran and nothing has played since: "Stopped", not
+  // "Paused", though a stream stays open at its start.
+  bool FStopped = false;
+  QString FStoppedPath;
 };

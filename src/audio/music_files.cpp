@@ -4,7 +4,7 @@
 #include <QFileInfo>
 
 namespace {
-const QStringList kMasks{"*.wav", "*.mp3", "*.wma", "*.ogg", "*.aac", "*.mp4", "*.m4a"};
+const QStringList kMasks{"*.wav", "*.mp3", "*.wma", "*.ogg", "*.aac", "*.mp4", "*.m4a", "*.flac", "*.opus"};
 }
 
 bool TMusicFiles::IsPlayable(const QString& path) {
@@ -36,7 +36,7 @@ QStringList TMusicFiles::ExpandDropped(const QStringList& paths) {
 
 QString TMusicFiles::DialogFilter() {
   return QStringLiteral(
-      "MusicFiles (*.wav *.mp3 *.wma *.ogg *.aac *.mp4);;Wave (*.wav);;MPEG Audio Layer-3 (*.mp3);;"
-      "Windows Media Audio (*.wma);;Ogg Vorbis (*.ogg);;AAC Audio (*.aac);;MPEG Audio Layer-4 (*.mp4);;"
-      "All Files (*)");
+      "音楽ファイル (*.wav *.mp3 *.wma *.ogg *.aac *.mp4 *.m4a *.flac *.opus);;Wave (*.wav);;"
+      "MPEG Audio Layer-3 (*.mp3);;Windows Media Audio (*.wma);;Ogg Vorbis (*.ogg);;AAC (*.aac *.m4a);;"
+      "MPEG-4 Audio (*.mp4 *.m4a);;FLAC (*.flac);;Opus (*.opus);;すべてのファイル (*)");
 }

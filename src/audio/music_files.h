@@ -6,7 +6,7 @@
 
 class TMusicFiles {
  public:
-  // ".wav", ".mp3", ".wma", ".ogg", ".aac", ".mp4", ".m4a", compared in lower case.
+  // ".wav", ".mp3", ".wma", ".ogg", ".aac", ".mp4", ".m4a", ".flac", ".opus", compared in lower case.
   static bool IsPlayable(const QString& path);
   // The folder's top-level files matching the masks, in scan order (by
   // name); subfolders are not entered.

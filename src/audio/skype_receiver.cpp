@@ -33,6 +33,13 @@ void TSkypeReceiver::Deactivate() {
   FServer = nullptr;
 }
 
+bool TSkypeReceiver::CallConnected() const {
+  if (!FServer) return false;
+  for (const QTcpSocket* socket : FServer->findChildren<QTcpSocket*>())
+    if (socket->state() == QAbstractSocket::ConnectedState) return true;
+  return false;
+}
+
 quint16 TSkypeReceiver::Port() const { return FServer ? FServer->serverPort() : 0; }
 
 void TSkypeReceiver::OnNewConnection() {

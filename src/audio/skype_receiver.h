@@ -28,6 +28,8 @@ class TSkypeReceiver : public QObject {
   bool Activate(quint16 port = kPort);
   void Deactivate();
   bool Active() const { return FServer != nullptr; }
+  // A call application is connected and may be sending.
+  bool CallConnected() const;
   quint16 Port() const;
   QString ErrorString() const { return FError; }
   uint64_t BytesReceived() const { return FBytes; }

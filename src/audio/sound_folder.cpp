@@ -6,7 +6,8 @@
 namespace {
 void ScanInto(const QDir& root, const QString& folder, QStringList& names) {
   const QDir dir(folder);
-  static const QStringList kMasks{"*.mp3", "*.ogg", "*.wav", "*.aac", "*.wma", "*.mp4"};
+  static const QStringList kMasks{"*.mp3", "*.ogg", "*.wav",  "*.aac", "*.wma",
+                                  "*.mp4", "*.m4a", "*.flac", "*.opus"};
   for (const QFileInfo& f : dir.entryInfoList(kMasks, QDir::Files, QDir::Name | QDir::IgnoreCase))
     names << root.relativeFilePath(f.absoluteFilePath());
   for (const QFileInfo& sub :

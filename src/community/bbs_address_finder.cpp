@@ -4,8 +4,15 @@
 #include <QNetworkInterface>
 #include <QUrl>
 
-#include "net/http_library.h"
+#include "community/http_get.h"
 #include "net/upnp_class.h"
+
+TBBSServiceUrls TBBSServiceUrls::From(const QString& addressEcho, const QString& reachability) {
+  TBBSServiceUrls urls;
+  if (!addressEcho.trimmed().isEmpty()) urls.AddressEcho = addressEcho.trimmed();
+  if (!reachability.trimmed().isEmpty()) urls.Reachability = reachability.trimmed();
+  return urls;
+}
 
 QString TBBSAddressFinder::FirstLocalAddress() {
   for (const QHostAddress& a : QNetworkInterface::allAddresses())
@@ -13,23 +20,27 @@ QString TBBSAddressFinder::FirstLocalAddress() {
   return QStringLiteral("127.0.0.1");
 }
 
-QString TBBSAddressFinder::FetchText(const QString& url, int timeoutSeconds) {
-  const QUrl u(url);
-  if (!u.isValid() || u.scheme() != QStringLiteral("http") || u.host().isEmpty()) return {};
-  const THttpModuleApi* http = THttpLibrary::Api();
-  if (!http) return {};
-  const QByteArray target = u.path(QUrl::FullyEncoded).toUtf8() +
-                            (u.hasQuery() ? "?" + u.query(QUrl::FullyEncoded).toUtf8() : QByteArray());
-  const auto answer = http->Get(u.host().toStdString(), u.port(80),
-                                target.isEmpty() ? "/" : target.toStdString(), timeoutSeconds);
-  if (!answer || answer->first != 200 || answer->second.size() > 4096) return {};
-  return QString::fromUtf8(QByteArray::fromStdString(answer->second)).trimmed();
+TBBSAddressFinder::TFetched TBBSAddressFinder::Fetch(const QString& url, int timeoutSeconds) {
+  THttpGetRequest request;
+  request.Url = QUrl(url);
+  request.TimeoutMs = timeoutSeconds * 1000;
+  TFetched fetched;
+  if (request.Url.scheme() != QStringLiteral("http") && request.Url.scheme() != QStringLiteral("https"))
+    return fetched;
+  const THttpGetReply reply = HttpGet(request);
+  fetched.Answered = reply.Status > 0;
+  // Anything long is not an address or "OK": a page of the service's own.
+  if (reply.Ok && reply.Body.size() <= 4096) fetched.Body = QString::fromUtf8(reply.Body).trimmed();
+  return fetched;
 }
 
 TBBSAddress TBBSAddressFinder::Find(int port, const QString& localAddress) const {
   TBBSAddress result;
   result.LocalAddress = localAddress;
-  result.PublicAddress = FetchText(FUrls.AddressEcho);
+  const QString echoed = Fetch(FUrls.AddressEcho).Body;
+  // Only an address counts: a service that answers with a page of its own has failed.
+  if (!QHostAddress(echoed).isNull()) result.PublicAddress = echoed;
+  result.EchoFailed = result.PublicAddress.isEmpty();
   if (result.PublicAddress.isEmpty() || result.PublicAddress == localAddress || !FUPnP) return result;
   std::unique_ptr<TUPnPClass> upnp = FUPnP();
   if (!upnp || !upnp->GetService(TUPnPClass::kGatewayDevice)) {
@@ -46,8 +57,20 @@ TBBSAddress TBBSAddressFinder::Find(int port, const QString& localAddress) const
   return result;
 }
 
-bool TBBSAddressFinder::CheckReachable(const QString& boardUrl) const {
-  const QString url =
-      FUrls.Reachability + QStringLiteral("?url=") + QString::fromLatin1(QUrl::toPercentEncoding(boardUrl));
-  return FetchText(url) == QStringLiteral("OK");
+QString TBBSAddressFinder::ReachabilityRequest(const QString& service, const QString& boardUrl) {
+  QString test = boardUrl;
+  if (!test.endsWith(QLatin1Char('/'))) test += QLatin1Char('/');
+  const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(test + QStringLiteral("test.cgi")));
+  if (service.contains(QStringLiteral("%URL%"))) {
+    QString url = service;
+    return url.replace(QStringLiteral("%URL%"), encoded);
+  }
+  return service + (service.contains(QLatin1Char('?')) ? QStringLiteral("&url=") : QStringLiteral("?url=")) +
+         encoded;
+}
+
+TBBSAddressFinder::TReach TBBSAddressFinder::CheckReachable(const QString& boardUrl) const {
+  const TFetched answer = Fetch(ReachabilityRequest(FUrls.Reachability, boardUrl));
+  if (!answer.Answered) return TReach::ServiceUnreachable;
+  return answer.Body == QStringLiteral("OK") ? TReach::Reachable : TReach::NotReachable;
 }

@@ -15,7 +15,8 @@ struct TBBSSettings {
   bool RequireMsg = true;
   bool ViewID = true;
   bool UseNotifySound = true;
-  QString NotifySound = QStringLiteral("notify.wav");
+  // Relative to the program directory: one of the shipped sounds.
+  QString NotifySound = QStringLiteral("sound/chime_up.ogg");
   QString MasterName;
   QString MasterMail;
   // "ログの自動保存": not kept in the file, down when the window opens.

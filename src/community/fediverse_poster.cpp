@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QUuid>
 
+#include "net/socket_error_text.h"
+
 TFediversePoster::TFediversePoster(QObject* parent) : QObject(parent) {}
 
 TFediversePoster::~TFediversePoster() { Abort(); }
@@ -75,7 +77,7 @@ void TFediversePoster::Post(const QString& server, const QString& accessToken, c
     reply->deleteLater();
     if (FReply == reply) FReply = nullptr;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    Finish(status, ExplainFailure(status, reply->readAll(), reply->errorString()));
+    Finish(status, ExplainFailure(status, reply->readAll(), TSocketErrorText::Reason(reply->error())));
   });
 }
 

@@ -11,6 +11,9 @@ struct TTwitterLinkState {
   QDateTime LoginDateTime;
   QString ScreenName, UserID;
 
-  bool Linked() const { return LoginDateTime.isValid() && !AccessTokenSecret.isEmpty(); }
+  // Settings never logged in hold the zero date (1899-12-30), a valid one.
+  bool Linked() const {
+    return LoginDateTime.isValid() && LoginDateTime.date().year() > 1900 && !AccessTokenSecret.isEmpty();
+  }
   bool operator==(const TTwitterLinkState&) const = default;
 };

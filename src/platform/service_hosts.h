@@ -27,3 +27,14 @@ inline constexpr char kLadioDirectoryHost[] = "yp.ladio.example";
 inline constexpr char kLadioDomain[] = "ladio.example";
 
 }  // namespace hosts
+
+namespace hosts {
+
+// The message board's outside services (defaults of settings ETC/AddressEchoUrl
+// and ETC/ReachabilityUrl). The echo answers the caller's public address as
+// plain text. The reachability service fetches the address put for %URL% and
+// answers with what it got: the board's /test.cgi says "OK".
+inline constexpr char kAddressEchoUrl[] = "https://api.ipify.org/";
+inline constexpr char kReachabilityUrl[] = "https://api.allorigins.win/raw?url=%URL%";
+
+}  // namespace hosts

@@ -45,7 +45,8 @@ TDialogCustomMetadata::TDialogCustomMetadata(QWidget* parent) : QDialog(parent) 
 }
 
 void TDialogCustomMetadata::ButtonFileClick() {
-  const QString name = QFileDialog::getOpenFileName(this, QString(), EditFile->text(), QStringLiteral("All Files(*)"));
+  const QString name =
+      QFileDialog::getOpenFileName(this, QString(), EditFile->text(), QStringLiteral("すべてのファイル (*)"));
   if (!name.isEmpty()) EditFile->setText(name);
 }
 

@@ -3,6 +3,8 @@
 #include <QRandomGenerator>
 #include <QTcpSocket>
 
+#include "net/socket_error_text.h"
+
 namespace {
 
 QString HostOf(const QString& server) {
@@ -122,7 +124,7 @@ void TWizardConnectionTest::OnClosedOrFailed() {
   if (!FSocket) return;
   FAnswer += FSocket->readAll();
   if (!FConnected) {
-    Finish(vNoServer, FSocket->errorString());
+    Finish(vNoServer, TSocketErrorText::Reason(FSocket->error()));
     return;
   }
   // Closed by the server: judge what it said before (nothing at all from a

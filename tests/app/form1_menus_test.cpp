@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QHostAddress>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
@@ -20,6 +21,8 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QSystemTrayIcon>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -34,10 +37,12 @@
 #include "app/ui/form1.h"
 #include "app/ui/info_text_dialog.h"
 #include "app/ui/tavirel_application.h"
-#include "encode/ui/dialog_acm_mp3.h"
 #include "app/update_check.h"
 #include "audio/audio_system.h"
+#include "audio/skype_receiver.h"
 #include "audio/ui/dialog_controller.h"
+#include "audio/ui/form_internal.h"
+#include "encode/ui/dialog_acm_mp3.h"
 #include "encode/ui/form_stream.h"
 #include "net/title_service.h"
 #include "on_air_fixture.h"
@@ -184,6 +189,25 @@ TEST_F(Form1Menus, DataFlowDiagramFollowsTheSwitchesWhileShown) {
   EXPECT_EQ(flow->State().Master.On, mute);
   c.SpeedSubsonic = subsonic;
   c.SpeedMasterMute = mute;
+  // Unmuted is not on: the call carries sound only while a call application
+  // is connected, the virtual mix only while it is switched on.
+  c.SpeedSkypeMute = false;
+  c.SpeedVMixMute = false;
+  ASSERT_TRUE(PumpUntil([&] { return flow->State().Sources[2].Detail == QStringLiteral("通話なし"); }, 3000));
+  EXPECT_FALSE(flow->State().Sources[2].On);
+  EXPECT_EQ(flow->State().Sources[3].Name, QStringLiteral("仮想ミックス"));
+  EXPECT_FALSE(flow->State().Sources[3].On);
+  EXPECT_EQ(flow->State().Sources[3].Detail, QStringLiteral("オフ"));
+  TSkypeReceiver& call = form->FormInternal->Skype();
+  ASSERT_TRUE(call.Activate(0)) << call.ErrorString().toStdString();
+  QTcpSocket caller;
+  caller.connectToHost(QHostAddress::LocalHost, call.Port());
+  ASSERT_TRUE(caller.waitForConnected(3000));
+  EXPECT_TRUE(PumpUntil([&] { return flow->State().Sources[2].On; }, 3000));
+  EXPECT_EQ(flow->State().Sources[2].Detail, QStringLiteral("音量 ON"));
+  caller.disconnectFromHost();
+  EXPECT_TRUE(PumpUntil([&] { return !flow->State().Sources[2].On; }, 3000));
+  call.Deactivate();
   if (const QString shots = qEnvironmentVariable("TAVIREL_SCREENSHOT_DIR"); !shots.isEmpty())
     flow->grab().save(shots + "/data_flow.png");
   // It draws boxes: the picture is not one flat colour.
@@ -245,7 +269,10 @@ TEST_F(Form1Menus, OnAirTheMessageReachesTheServerAndTheThroughputBarFitsTheBitr
   EXPECT_EQ(form->OnAir->StreamKbps(), 64);
   EXPECT_EQ(form->ProgressBar2->maximum(), 64 * 1000 / 8 * 2);
 
-  // Sent with the shortcut, from the window that has the focus.
+  // Sent with the shortcut, from the window that has the focus. Kept within
+  // the offscreen platform's small screen: it did not activate the window at
+  // the default size made for a 1366x768 screen.
+  form->resize(760, 540);
   form->show();
   form->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
@@ -263,6 +290,39 @@ TEST_F(Form1Menus, OnAirTheMessageReachesTheServerAndTheThroughputBarFitsTheBitr
   // A second's worth of real bytes lands on the bar inside its range.
   ASSERT_TRUE(PumpUntil([&] { return form->ProgressBar2->value() > 0; }, 5000));
   EXPECT_LE(form->ProgressBar2->value(), form->ProgressBar2->maximum());
+}
+
+TEST_F(Form1Menus, TrayIconShowsWhenTheTrayComesLateAndItsStopFollowsTheBroadcast) {
+  // Off air there is nothing to end.
+  EXPECT_FALSE(form->MenuEnd->isEnabled());
+  EXPECT_TRUE(form->MenuStart->isEnabled());
+  // A desktop whose tray comes up after the program: the icon waits for it.
+  bool tray = false;
+  form->TrayAvailable = [&] { return tray; };
+  form->TrayIcon1->hide();
+  form->ShowTrayWhenAvailable();
+  EXPECT_FALSE(form->TrayIcon1->isVisible());
+  EXPECT_TRUE(form->TrayWatch->isActive());
+  tray = true;
+  form->ShowTrayWhenAvailable();  // as the watch's next tick does
+  EXPECT_TRUE(form->TrayIcon1->isVisible());
+  EXPECT_FALSE(form->TrayWatch->isActive());
+
+  RawListener server;
+  server.Reply = RawListener::IcecastOk();
+  ASSERT_TRUE(server.Start());
+  form->FormGeneral->EditServer->setEditText("127.0.0.1");
+  form->FormGeneral->SpinPort->setValue(server.Port());
+  form->FormGeneral->PropGrid1->SetValue("Mount", "/live");
+  form->MenuStart->trigger();
+  ASSERT_TRUE(PumpUntil([&] { return form->OnAir->Connected(); }, 15000))
+      << dialogs->Errors.join('\n').toStdString();
+  EXPECT_TRUE(form->MenuEnd->isEnabled());
+  EXPECT_FALSE(form->MenuStart->isEnabled());
+  form->MenuEnd->trigger();
+  ASSERT_TRUE(PumpUntil([&] { return !form->OnAir->Active(); }));
+  EXPECT_FALSE(form->MenuEnd->isEnabled());
+  EXPECT_TRUE(form->MenuStart->isEnabled());
 }
 
 TEST_F(Form1Menus, TheACMCodecSwitchIsDisabledAndSaysWhy) {
@@ -376,11 +436,23 @@ TEST_F(Form1Menus, WindowFitsSmallScreensWithDefaultAndLargerFont) {
         const QRect r(w->mapTo(form.get(), QPoint(0, 0)), w->size());
         EXPECT_TRUE(form->rect().contains(r)) << w->metaObject()->className();
       }
+      // At 1366x768 with the default font the General page shows whole: the
+      // master volume and the wizard button need no scrolling.
+      if (points == 0 && room.width() == 1350) {
+        form->AdvPolyList1->setCurrentRow(0);
+        PumpFor(20);
+        EXPECT_EQ(form->PageScrolls[0]->verticalScrollBar()->maximum(), 0);
+        for (QWidget* w : {static_cast<QWidget*>(form->FormGeneral->MasterVolumeTrack),
+                           static_cast<QWidget*>(form->FormGeneral->BitWizard)}) {
+          const QRect r(w->mapTo(form.get(), QPoint(0, 0)), w->size());
+          EXPECT_TRUE(form->rect().contains(r)) << w->metaObject()->className();
+        }
+      }
       for (int page = 0; page < form->PageControl1->count(); ++page) {
         form->PageControl1->setCurrentIndex(page);
         PumpFor(5);
-        QScrollArea* scroll = form->PageScroll;
-        const int need = form->PageControl1->currentWidget()->minimumSizeHint().height();
+        QScrollArea* scroll = form->PageScrolls[page];
+        const int need = form->FormPanels[page]->minimumSizeHint().height();
         // A page taller than the view can be scrolled to its end.
         if (need > scroll->viewport()->height()) {
           EXPECT_GE(scroll->verticalScrollBar()->maximum(), need - scroll->viewport()->height()) << page;
@@ -399,6 +471,29 @@ TEST_F(Form1Menus, WindowFitsSmallScreensWithDefaultAndLargerFont) {
     }
   }
   QApplication::setFont(original);
+}
+
+// Each page keeps its own scroll position: a page opens where it was left,
+// not where the page before it was scrolled to.
+TEST_F(Form1Menus, EachPageKeepsItsOwnScrollPosition) {
+  form->show();
+  ASSERT_TRUE(PumpUntil([&] { return form->PagesEmbedded(); }));
+  form->resize(700, 420);  // small enough for every page to scroll
+  PumpFor(20);
+  QList<int> scrolled;
+  for (int page = 0; page < form->PageControl1->count(); ++page) {
+    form->AdvPolyList1->setCurrentRow(page);
+    PumpFor(5);
+    QScrollBar* bar = form->PageScrolls[page]->verticalScrollBar();
+    bar->setValue(bar->maximum() * (page % 3) / 2);
+    scrolled << bar->value();
+  }
+  EXPECT_GT(*std::max_element(scrolled.begin(), scrolled.end()), 0) << "no page scrolled at all";
+  for (int page = form->PageControl1->count() - 1; page >= 0; --page) {
+    form->AdvPolyList1->setCurrentRow(page);
+    PumpFor(5);
+    EXPECT_EQ(form->PageScrolls[page]->verticalScrollBar()->value(), scrolled[page]) << page;
+  }
 }
 
 TEST_F(Form1Menus, APlaceFromALargerScreenIsBroughtOntoThisOne) {

@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -304,7 +305,7 @@ TEST_F(Form1Test, PagesFollowTheSideList) {
   EXPECT_EQ(form->AdvPolyList1->count(), 9);
   EXPECT_EQ(form->PageControl1->count(), 9);
   form->AdvPolyList1->setCurrentRow(3);
-  EXPECT_EQ(form->PageControl1->currentWidget(), form->FormPanels[3]);
+  EXPECT_EQ(form->PageControl1->currentWidget(), static_cast<QWidget*>(form->PageScrolls[3]));
   EXPECT_TRUE(form->SinkState.InternalShowing);
   form->AdvPolyList1->setCurrentRow(0);
   EXPECT_TRUE(form->FormGeneral->isVisibleTo(form->PageControl1));

@@ -11,6 +11,7 @@
 #include "app/app_error.h"
 #include "app/on_air_control.h"
 #include "app/thread_syncs.h"
+#include "net/socket_error_text.h"
 #include "on_air_fixture.h"
 #include "support/audio_probe.h"
 #include "support/icecast_server.h"
@@ -191,7 +192,8 @@ TEST_F(OnAirIcecast, RefusedConnectionEndsOnceAndClosesTheSaveFile) {
   ASSERT_TRUE(PumpUntil([&] { return !view.OnAir; }));
   EXPECT_TRUE(Ended());
   EXPECT_EQ(dialogs.Errors.size(), 1);
-  EXPECT_TRUE(dialogs.Errors.value(0).startsWith("Socket Error")) << dialogs.Errors.value(0).toStdString();
+  EXPECT_EQ(dialogs.Errors.value(0), TSocketErrorText::Prefixed(TSocketErrorText::FromErrno(
+                                         ECONNREFUSED, "127.0.0.1", view.Program.Port)));
   EXPECT_EQ(ReadFile(seam->SavePath), Mp3Stream().left(offset));
   EXPECT_EQ(seam->Closes, 1);
   EXPECT_EQ(seam->Starts, 0);
@@ -246,7 +248,8 @@ TEST_F(OnAirIcecast, ConnectWaitIsBounded) {
   control.Connection()->ConnectTimeoutMs = 1000;
   ASSERT_TRUE(control.StartBroadcast());
   ASSERT_TRUE(PumpUntil([&] { return !dialogs.Errors.isEmpty(); }, 5000)) << "a server that never answers must fail the start";
-  EXPECT_TRUE(dialogs.Errors.value(0).contains("did not answer within 1 seconds")) << dialogs.Errors.value(0).toStdString();
+  EXPECT_EQ(dialogs.Errors.value(0),
+            TSocketErrorText::Prefixed(TSocketErrorText::ConnectTimeout("127.0.0.1", stalled.Port(), 1)));
   ASSERT_TRUE(PumpUntil([&] { return !view.OnAir; }));
 }
 

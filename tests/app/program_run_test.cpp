@@ -62,13 +62,13 @@ TEST(ProgramRun, FailedStartGivesNonZeroStatus) {
   // Without the data files the empty mount cannot be made up: the start stops before connecting.
   const ProgramResult noWords = Tavirel({"--headless", "--home", home.path(), "--start", "--stop-after", "0.5"});
   EXPECT_EQ(noWords.exitCode, 1) << noWords.err.toStdString();
-  EXPECT_FALSE(noWords.err.contains("Socket Error"));
+  EXPECT_FALSE(noWords.err.contains("接続エラー"));
   // With them it connects, is refused, and says so.
   for (const char* file : {"Messages.ini", "MountDictionary.ini"})
     ASSERT_TRUE(QFile::copy(testenv::ProgramDir() + "/" + file, home.filePath(file)));
   const ProgramResult refused = Tavirel({"--headless", "--home", home.path(), "--start", "--stop-after", "0.5"});
   EXPECT_EQ(refused.exitCode, 1) << refused.err.toStdString();
-  EXPECT_TRUE(refused.err.contains("Socket Error")) << refused.err.toStdString();
+  EXPECT_TRUE(refused.err.contains("接続エラー")) << refused.err.toStdString();
 }
 
 TEST(ProgramRun, ValuesThatCannotBeSentEndTheStartAsFailedByName) {
@@ -94,7 +94,7 @@ TEST(ProgramRun, ValuesThatCannotBeSentEndTheStartAsFailedByName) {
     const ProgramResult run = Tavirel({"--headless", "--home", home.path(), "--start", "--stop-after", "0.5"});
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.names))) << run.err.toStdString();
-    EXPECT_FALSE(run.err.contains("Socket Error")) << "nothing was opened";
+    EXPECT_FALSE(run.err.contains("接続エラー")) << "nothing was opened";
   }
 }
 

@@ -13,14 +13,20 @@
 #include <QSpinBox>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QToolButton>
 
 #include "app/app_error.h"
+#include "app/broadcast_core.h"
+#include "app/encoder_engine.h"
 #include "app/on_air_control.h"
 #include "app/source_connection.h"
 #include "app/ui/dialog_reconnect.h"
+#include "app/ui/error_dialog.h"
 #include "app/ui/form1.h"
+#include "net/socket_error_text.h"
 #include "on_air_fixture.h"
 #include "support/event_pump.h"
+#include "support/icecast_server.h"
 #include "support/raw_listener.h"
 #include "support/test_env.h"
 #include "support/widget_app.h"
@@ -159,7 +165,8 @@ TEST(StatusTimers, ServerThatStopsReadingEndsTheBroadcastAndTheCountdownStarts) 
   w.timers.Timer3Timer();
   ASSERT_TRUE(testenv::PumpUntil([&] { return !w.form.OnAir->Connected(); }));
   ASSERT_TRUE(testenv::PumpUntil([&] { return w.form.DialogReconnect->Counting(); }));
-  EXPECT_TRUE(w.form.LabelStatus->text().startsWith(QStringLiteral("切断されました (Socket Error: ")))
+  EXPECT_TRUE(
+      w.form.LabelStatus->text().startsWith(QStringLiteral("切断されました (接続エラー: サーバーが 10 秒間")))
       << w.form.LabelStatus->text().toStdString();
   EXPECT_TRUE(w.form.LabelStatus->text().endsWith(QStringLiteral("あと 5 秒で再接続")))
       << w.form.LabelStatus->text().toStdString();
@@ -240,4 +247,84 @@ TEST(StatusTimers, TheCountdownEndsWithAScheduledEndAStartByHandAndAStopByTheUse
     EXPECT_EQ(w.form.OnAir->Active(), end == TEnd::StartByHand);
     EXPECT_TRUE(w.dialogs->Errors.isEmpty()) << w.dialogs->Errors.join("; ").toStdString();
   }
+}
+
+// The server's reason stays in the status line after a refused start, also
+// when the broadcast before it was stopped by hand (no reconnect follows).
+TEST(StatusTimers, ARefusedPasswordLeavesTheServersReasonInTheStatusLine) {
+  IcecastServer server;
+  ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+  Window w;
+  w.Server(QStringLiteral("127.0.0.1"), server.Port(), 0, QStringLiteral("/live"));
+  w.form.FormGeneral->EditPassword->setText(QStringLiteral("wrong"));
+  w.form.FormAdvance->GroupMeta->ButtonSendMetaAuto->setChecked(false);  // no title connection
+  w.schedule.CheckReconnect->setChecked(false);
+  for (bool stoppedByHandBefore : {false, true}) {
+    SCOPED_TRACE(stoppedByHandBefore);
+    w.dialogs->Errors.clear();
+    w.form.OnAir->ManualDisconnect = stoppedByHandBefore;
+    w.form.BitStartClick();
+    ASSERT_TRUE(PumpUntil([&] { return !w.dialogs->Errors.isEmpty() && !w.form.OnAir->Active(); }, 15000));
+    PumpFor(50);
+    const QString status = w.form.LabelStatus->text();
+    EXPECT_TRUE(status.contains(QStringLiteral("パスワードを受け付けませんでした")) &&
+                status.contains(QStringLiteral("401")))
+        << status.toStdString();
+  }
+}
+
+// An error dialog about the end of a broadcast closes once the automatic
+// reconnect is on air again.
+TEST(StatusTimers, AReconnectOnAirClosesTheErrorDialog) {
+  RawListener server;
+  server.Reply = RawListener::IcecastOk();
+  ASSERT_TRUE(server.Start());
+  Window w;
+  w.Server(QStringLiteral("127.0.0.1"), server.Port(), 0, QStringLiteral("/live"));
+  w.form.FormAdvance->GroupMeta->ButtonSendMetaAuto->setChecked(false);  // no title connection
+  w.schedule.CheckReconnect->setChecked(true);
+  w.schedule.SpinReconnect->setValue(1);
+  w.form.ErrorDialog->ShowError(
+      TSocketErrorText::Prefixed(TSocketErrorText::ClosedByServer("127.0.0.1", 8000)));
+  w.form.OnAir->ManualDisconnect = false;
+  w.form.OnAir->FinalBroadcast();  // as a lost server ends it
+  ASSERT_TRUE(w.timers.ReconnectCounting());
+  EXPECT_TRUE(w.form.ErrorDialog->isVisible());
+  for (int s = 0; s < 3 && w.timers.ReconnectCounting(); ++s) w.timers.ReconnectTick();
+  ASSERT_TRUE(PumpUntil([&] { return w.form.OnAir->Connected(); }))
+      << w.dialogs->Errors.join("; ").toStdString();
+  EXPECT_FALSE(w.form.ErrorDialog->isVisible());
+  w.form.BitFinalClick();
+  // A start by hand is no reconnect: an error shown then stays for the DJ to read.
+  w.form.ErrorDialog->ShowError(QStringLiteral("前の放送のエラー"));
+  ASSERT_TRUE(PumpUntil([&] { return !w.form.Encoder->Stopping(); }));
+  w.form.BitStartClick();
+  ASSERT_TRUE(PumpUntil([&] { return w.form.OnAir->Connected(); })) << w.dialogs->Errors.join("; ").toStdString();
+  EXPECT_TRUE(w.form.ErrorDialog->isVisible());
+  w.form.BitFinalClick();
+  w.form.ErrorDialog->hide();
+}
+
+// Offline, listeners' address is the local relay's, not the configured server's.
+TEST(StatusTimers, OfflineTheListeningAddressIsTheLocalRelays) {
+  Window w;
+  w.Server(QStringLiteral("example.net"), 8000, 0, QStringLiteral("/live"));
+  w.form.FormGeneral->SpeedOfflineMode->setChecked(true);
+  w.timers.Timer6Timer();
+  EXPECT_EQ(w.form.EditCast->text(), QStringLiteral("http://127.0.0.1:28998/"));
+  // On air, the port the relay really has.
+  w.form.Core.OfflineSourcePort = 0;
+  w.form.Core.OfflinePlayPort = 0;
+  w.form.FormAdvance->GroupMeta->ButtonSendMetaAuto->setChecked(false);
+  w.schedule.CheckReconnect->setChecked(false);
+  ASSERT_TRUE(StartAndWait(*w.form.OnAir)) << w.dialogs->Errors.join("; ").toStdString();
+  w.timers.Timer6Timer();
+  const QString shown = w.form.EditCast->text();
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("http://127.0.0.1:"))) << shown.toStdString();
+  EXPECT_NE(shown, QStringLiteral("http://127.0.0.1:0/"));
+  EXPECT_FALSE(shown.contains(QStringLiteral("example.net")));
+  w.form.BitFinalClick();
+  w.form.FormGeneral->SpeedOfflineMode->setChecked(false);
+  w.timers.Timer6Timer();
+  EXPECT_EQ(w.form.EditCast->text(), QStringLiteral("http://example.net:8000/live.m3u"));
 }

@@ -77,7 +77,7 @@ TEST(UpdateCheck, FetchesFromTheServerAndFailsQuietly) {
       {server.Url("/missing.txt"), false, "404"},
       {server.Url("/garbage.txt"), false, QStringLiteral("形式")},
       {QUrl(QStringLiteral("http://127.0.0.1:%1/version.txt").arg(testenv::FreeLoopbackPort())), false,
-       "refused"},
+       QStringLiteral("接続を断られました")},
   };
   for (const Case& c : cases) {
     TUpdateChecker checker;

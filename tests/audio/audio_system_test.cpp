@@ -152,6 +152,8 @@ TEST(AudioSystem, WithoutAServerTheChainRunsOnSilenceAndResumesWhenItAppears) {
     EXPECT_TRUE(tap.WaitFor([](const int16_t* s, size_t n) { return PeakOf(s, n) == 0; }, 1s));
     EXPECT_EQ(audio.Recording()->CurrentState(), TRecordDevice::State::Silent);
     EXPECT_TRUE(audio.RecordStatus().startsWith(QStringLiteral("録音デバイスを開けません")));
+    EXPECT_TRUE(audio.RecordStatus().contains(QStringLiteral("サウンドサーバーに接続できない")))
+        << audio.RecordStatus().toStdString();
 
     ASSERT_TRUE(pulse.Start()) << pulse.Error().toStdString();
     for (int i = 0; i < 50 && audio.Recording()->CurrentState() != TRecordDevice::State::Capturing; ++i)
@@ -268,4 +270,25 @@ TEST(AudioSystem, FilePlayerPlaysAFileOnTheOutputDevice) {
   l.unlock();
   player->Stop();
   EXPECT_FALSE(player->Playing());
+}
+
+// Why the capture is silent, in Japanese with what to do; the sound server's
+// own (English) words stay out of the status line.
+TEST(AudioSystemSilentText, EachReasonInPlainWords) {
+  const struct {
+    const char* detail;
+    const char* says;
+  } cases[] = {
+      {"sound server: Connection refused", "サウンドサーバーに接続できない"},
+      {"device lost: alsa_input.usb-mic", "デバイス「alsa_input.usb-mic」が使えなくなった"},
+      {"device mic: No such entity", "デバイス「mic」を開けない"},
+      {"pa_context_new failed", "無音で動作中です。ほかのデバイスを選ぶか"},
+  };
+  for (const auto& c : cases) {
+    const QString text = TAudioSystem::SilentText(QString::fromUtf8(c.detail));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("録音デバイスを開けません。"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << text.toStdString();
+    for (const char* english : {"Connection", "refused", "entity", "failed"})
+      EXPECT_FALSE(text.contains(QLatin1String(english))) << text.toStdString();
+  }
 }

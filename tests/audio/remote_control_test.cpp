@@ -223,6 +223,25 @@ TEST_F(RemoteControlTest, MprisMetadataAndTransportThroughBusctl) {
   EXPECT_EQ(call("Stop"), 0);
   EXPECT_EQ(get("PlaybackStatus"), "s \"Stopped\"");
   EXPECT_EQ(player.GetPosition(), 0);
+  // Stopped while playing: at the start and "Stopped", not "Paused"; a pause
+  // part-way after playing again is "Paused".
+  EXPECT_EQ(call("Play"), 0);
+  EXPECT_EQ(get("PlaybackStatus"), "s \"Playing\"");
+  EXPECT_EQ(call("Stop"), 0);
+  EXPECT_EQ(get("PlaybackStatus"), "s \"Stopped\"");
+  EXPECT_EQ(player.GetPosition(), 0);
+  EXPECT_FALSE(player.IsPlaying());
+  // Whatever moves the position afterwards (the mixer's reader finishing a
+  // read, a seek) leaves it stopped.
+  player.SetPosition(44100 * 4);
+  EXPECT_EQ(get("PlaybackStatus"), "s \"Stopped\"");
+  EXPECT_EQ(call("Play"), 0);
+  EXPECT_EQ(Busctl({"call", TMprisService::kService, TMprisService::kPath, "org.mpris.MediaPlayer2.Player",
+                    "Seek", "x", "500000"})
+                .exitCode,
+            0);
+  EXPECT_EQ(call("Pause"), 0);
+  EXPECT_EQ(get("PlaybackStatus"), "s \"Paused\"");
 }
 
 #include "remote_control_test.moc"

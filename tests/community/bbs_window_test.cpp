@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -18,6 +19,7 @@
 #include "community/ui/form_bbs.h"
 #include "net/upnp_fake_gateway.h"
 #include "support/event_pump.h"
+#include "support/test_env.h"
 #include "support/widget_app.h"
 
 namespace {
@@ -52,12 +54,13 @@ bool PostOverHttp(int port, const std::string& body) {
   return r && r->status == 200;
 }
 
-// An address-echo service on loopback.
+// An address-echo (or reachability) service on loopback: answers every
+// request to its path with `answer`.
 class EchoServer {
  public:
-  explicit EchoServer(std::string address) {
-    FServer.Get("/cgi-bin/ip.cgi", [address](const httplib::Request&, httplib::Response& res) {
-      res.set_content(address + "\n", "text/plain");
+  explicit EchoServer(std::string answer) {
+    FServer.Get("/cgi-bin/ip.cgi", [answer](const httplib::Request&, httplib::Response& res) {
+      res.set_content(answer + "\n", "text/plain");
     });
     FPort = FServer.bind_to_any_port("127.0.0.1");
     FThread = std::thread([this] { FServer.listen_after_bind(); });
@@ -88,8 +91,12 @@ TEST(BBSWindow, ListenerPostsReachTheDJViewAndTheDJDeletesAndWrites) {
   form->BitReload->click();  // an empty log asks to be initialised; no
   EXPECT_EQ(dialogs.Asked, QStringList{dir.Text("MSG_BBS_NEED_INIT")});
   EXPECT_EQ(form->Board().Log().Count(), 0);
+  // The DJ view says what is missing until then.
+  EXPECT_TRUE(form->LabelInitHint->isVisibleTo(form));
+  EXPECT_TRUE(form->LabelInitHint->text().contains(QStringLiteral("「初期化」")));
   form->EditTitle->setText(QStringLiteral("今夜の放送"));
   form->BitInit->click();
+  EXPECT_FALSE(form->LabelInitHint->isVisibleTo(form));
 
   ASSERT_TRUE(PostOverHttp(form->ServerPort(),
                            "FROM=%E3%83%AA%E3%82%B9%E3%83%8A%E3%83%BC&MESSAGE=%E3%81%93%E3%82%93%E3%81%B0%E3%"
@@ -98,7 +105,8 @@ TEST(BBSWindow, ListenerPostsReachTheDJViewAndTheDJDeletesAndWrites) {
   ASSERT_TRUE(testenv::PumpUntil(
       [&] { return form->WebBrowser->toPlainText().contains(QStringLiteral("曲名は？")); }));
   ASSERT_FALSE(sounds.isEmpty());  // posts arriving together sound once
-  EXPECT_EQ(sounds.first(), QDir(dir.Path()).absoluteFilePath(QStringLiteral("notify.wav")));
+  // No sound chosen: the one shipped with the program.
+  EXPECT_EQ(sounds.first(), QDir(dir.Path()).absoluteFilePath(QStringLiteral("sound/chime_up.ogg")));
   const QString view = form->WebBrowser->toPlainText();
   EXPECT_TRUE(view.contains(QStringLiteral("こんばんは！"))) << view.toStdString();
   EXPECT_TRUE(view.contains(QStringLiteral("曲名は？")));
@@ -201,4 +209,79 @@ TEST(BBSWindow, RouterWithoutTheServiceClosesTheBoardWithItsMessage) {
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(form.isNull());
   EXPECT_TRUE(gateway.Mappings().empty());
+}
+
+// The address check tells the board that cannot be reached from the service
+// that did not answer (then nothing is known: a warning, not "port unused").
+TEST(BBSWindow, AddressCheckSaysWhatTheServiceFoundOrThatItWasUnreachable) {
+  testenv::WidgetApp();
+  BBSProgramDir dir;
+  Dialogs dialogs;
+  EchoServer fetched("OK"), failed("Error: connect ECONNREFUSED");
+  const int closedPort = testenv::FreeLoopbackPort();
+  enum TShown { Ok, NotReachable, NoService };
+  const struct {
+    QString service;
+    TShown shown;
+  } cases[] = {
+      {fetched.Url(), Ok},
+      {failed.Url(), NotReachable},
+      {QStringLiteral("http://127.0.0.1:%1/check?url=%URL%").arg(closedPort), NoService},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.service.toStdString());
+    dialogs.Shown.clear();
+    TFormBBSOptions o = Options(dir, dialogs);
+    o.Services.Reachability = c.service;
+    auto form = std::make_unique<TFormBBS>(o);
+    form->EditURL->setText(QStringLiteral("http://203.0.113.7:%1/").arg(form->ServerPort()));
+    form->BitAddressCheck->click();
+    ASSERT_TRUE(testenv::PumpUntil([&] { return form->BitAddressCheck->isEnabled(); }, 15000));
+    const QString expected = c.shown == Ok             ? dir.Text("MSG_BBS_OPEN_OK")
+                             : c.shown == NotReachable ? TFormBBS::NotReachableText(form->ServerPort())
+                                                       : TFormBBS::ServiceUnreachableText("127.0.0.1");
+    EXPECT_EQ(dialogs.Shown, QStringList{expected});
+  }
+  EXPECT_TRUE(TFormBBS::ServiceUnreachableText("x").contains(QStringLiteral("ETC/ReachabilityUrl")));
+}
+
+TEST(BBSWindow, ReachabilityRequestPutsTheBoardsTestAddressIntoTheService) {
+  const struct {
+    const char* service;
+    const char* board;
+    const char* request;
+  } cases[] = {
+      {"https://svc.example/raw?url=%URL%", "http://203.0.113.7:4998/",
+       "https://svc.example/raw?url=http%3A%2F%2F203.0.113.7%3A4998%2Ftest.cgi"},
+      {"http://svc.example/walk.php", "http://203.0.113.7:4998",
+       "http://svc.example/walk.php?url=http%3A%2F%2F203.0.113.7%3A4998%2Ftest.cgi"},
+      {"http://svc.example/walk.php?k=1", "http://[2001:db8::1]:4998/",
+       "http://svc.example/walk.php?k=1&url=http%3A%2F%2F%5B2001%3Adb8%3A%3A1%5D%3A4998%2Ftest.cgi"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TBBSAddressFinder::ReachabilityRequest(c.service, c.board), QString::fromLatin1(c.request));
+  // Stored settings left empty keep the shipped services.
+  const TBBSServiceUrls urls = TBBSServiceUrls::From(QString(), QStringLiteral(" http://mine/echo "));
+  EXPECT_EQ(urls.AddressEcho, QString::fromLatin1(hosts::kAddressEchoUrl));
+  EXPECT_EQ(urls.Reachability, QStringLiteral("http://mine/echo"));
+}
+
+// An echo service that does not answer leaves the local address, and the
+// window says why.
+TEST(BBSWindow, UnreachableEchoServiceIsNamedUnderTheAddress) {
+  testenv::WidgetApp();
+  BBSProgramDir dir;
+  Dialogs dialogs;
+  TFormBBSOptions o = Options(dir, dialogs);
+  o.FindAddressOnShow = true;
+  o.Services.AddressEcho = QStringLiteral("http://127.0.0.1:%1/ip").arg(testenv::FreeLoopbackPort());
+  auto form = std::make_unique<TFormBBS>(o);
+  form->show();
+  ASSERT_TRUE(testenv::PumpUntil([&] { return form->isEnabled(); }, 15000));
+  EXPECT_EQ(
+      form->EditURL->text(),
+      QStringLiteral("http://%1:%2/").arg(TBBSAddressFinder::FirstLocalAddress()).arg(form->ServerPort()));
+  EXPECT_TRUE(form->LabelAddressNote->isVisible());
+  EXPECT_TRUE(form->LabelAddressNote->text().contains(QStringLiteral("127.0.0.1")));
+  EXPECT_TRUE(dialogs.Shown.isEmpty());
 }

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 
@@ -62,6 +63,7 @@ TEST(DialogJam, ListsEveryRelayAndTakesOnlyOfferedOnes) {
   EXPECT_EQ(d.Cell(2, TJamListModel::ColJamGraph), QString());  // Jam 4: none either
   EXPECT_EQ(d.dialog.Model()->headerData(6, Qt::Horizontal, Qt::DisplayRole).toString(),
             QStringLiteral("ジャムグラフ"));
+  EXPECT_EQ(d.dialog.LabelStatus->text(), QStringLiteral("中継サーバー 7 台"));
 
   d.Select(-1);
   d.dialog.BitAutoInputClick();  // nothing selected: nothing happens
@@ -82,7 +84,7 @@ TEST(DialogJam, ListsEveryRelayAndTakesOnlyOfferedOnes) {
   EXPECT_FALSE(d.dialog.isVisible());
 }
 
-TEST(DialogJam, FailedFetchLeavesTheListEmpty) {
+TEST(DialogJam, FailedFetchLeavesTheListEmptyAndSaysSo) {
   testenv::WidgetApp();
   FakeDirectory directory;
   directory.SetStatus(503);
@@ -92,6 +94,9 @@ TEST(DialogJam, FailedFetchLeavesTheListEmpty) {
     d.dialog.show();
     ASSERT_TRUE(testenv::PumpUntil([&] { return !d.dialog.Fetching(); }, 10000));
     EXPECT_EQ(d.dialog.Model()->rowCount(), 0);
+    EXPECT_TRUE(d.dialog.LabelStatus->text().startsWith(
+        QStringLiteral("中継サーバーの一覧を取得できませんでした（") + host))
+        << d.dialog.LabelStatus->text().toStdString();
     d.Select(0);
     d.dialog.BitAutoInputClick();
     EXPECT_TRUE(d.messages.isEmpty());

@@ -77,6 +77,26 @@ TEST_F(DialogTwitterTest, PreviewPlaceholderButtonsAndVariableList) {
   EXPECT_FALSE(dialog->ButtonTestTweet->isEnabled());
 }
 
+// Settings that never logged in hold the zero date; the dialog says so and
+// shows under the disabled buttons why they are disabled.
+TEST_F(DialogTwitterTest, NeverLoggedInShowsNoDateAndSaysWhyButtonsAreOff) {
+  TTwitterLinkState never;
+  never.LoginDateTime = QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+  dialog->SetState(never, TTwOptions{}, {});
+  dialog->show();
+  EXPECT_EQ(dialog->GridSession->item(0, 1)->text(), QStringLiteral("未ログイン"));
+  EXPECT_FALSE(dialog->ButtonTestTweet->isEnabled());
+  EXPECT_TRUE(dialog->LabelSessionWhy->isVisible());
+  EXPECT_TRUE(dialog->LabelSessionWhy->text().contains(QStringLiteral("ログイン")));
+  EXPECT_FALSE(dialog->ButtonTestFediverse->isEnabled());
+  EXPECT_TRUE(dialog->LabelFediverseWhy->isVisible());
+  dialog->EditFediServer->setText("mstdn.example");
+  dialog->EditFediToken->setText("token");
+  EXPECT_TRUE(dialog->ButtonTestFediverse->isEnabled());
+  EXPECT_FALSE(dialog->LabelFediverseWhy->isVisible());
+  dialog->hide();
+}
+
 TEST_F(DialogTwitterTest, PinLoginLinksTheAccountAndTheTestTweetReportsItsStatus) {
   dialog->ButtonLoginClick();
   ASSERT_TRUE(testenv::PumpUntil([&] { return dialog->View() == TDialogTwitter::vPin; }));
@@ -143,6 +163,10 @@ TEST_F(DialogTwitterTest, Screenshot) {
                    {true, "mstdn.example", "token"});
   dialog->show();
   testenv::PumpFor(50);
+  // 閉じる stays on a 768 px screen with a 40 px panel and a 38 px title bar.
+  EXPECT_LE(dialog->height(), 768 - 40 - 38);
+  EXPECT_LE(dialog->minimumSizeHint().height(), 768 - 40 - 38);
+  EXPECT_TRUE(dialog->ButtonClose->isVisible());
   const QPixmap shot = dialog->grab();
   EXPECT_FALSE(shot.isNull());
   // Written only on request, into the folder the environment names (docs/screenshots).

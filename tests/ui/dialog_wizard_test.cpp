@@ -328,7 +328,8 @@ TEST(WizardConnectionTest, SilentAndMissingServersAreExplained) {
   EXPECT_TRUE(r.text.contains(QStringLiteral("応答がありません")));
   r = RunTest(test, {"127.0.0.1", testenv::FreeLoopbackPort(), "x", 0, "/m"});
   EXPECT_EQ(r.verdict, TWizardConnectionTest::vNoServer);
-  EXPECT_TRUE(r.text.contains(QStringLiteral("接続できませんでした")));
+  EXPECT_TRUE(r.text.contains(QStringLiteral("接続できませんでした（接続を断られました）")))
+      << r.text.toStdString();
   EXPECT_EQ(TWizardConnectionTest::Judge(0, "HTTP/1.0 403 Forbidden\r\n\r\nToo many sources"),
             TWizardConnectionTest::vRefused);
   EXPECT_EQ(TWizardConnectionTest::Judge(1, "invalid password\r\n"), TWizardConnectionTest::vWrongPassword);

@@ -46,6 +46,7 @@
 #include "app/status_timers.h"
 #include "app/broadcast_core.h"
 #include "ui/schedule_group.h"
+#include "audio/engine/file_player.h"
 #include "audio/audio_system.h"
 #include "audio/live_mute_mirror.h"
 #include "audio/ui/dialog_controller.h"
@@ -398,6 +399,10 @@ void TForm1::ConnectCore() {
   connect(&Core, &TBroadcastCore::MountWritten, this,
           [this](const QString& mount) { FormGeneral->PropGrid1->SetValue(QStringLiteral("Mount"), mount); });
   connect(StatusTimers, &TStatusTimers::StatusTextChanged, LabelStatus, &QLabel::setText);
+  // The error that ended the broadcast is over once the reconnect is on air.
+  connect(StatusTimers, &TStatusTimers::Reconnected, this, [this] {
+    if (ErrorDialog) ErrorDialog->hide();
+  });
   connect(StatusTimers, &TStatusTimers::ThroughputShown, this, [this](const TThroughputMeter::TTick& tick) {
     ProgressBar1->setValue(tick.progress1);
     // A bar ignores a value outside its range: a burst shows as full.
@@ -434,6 +439,14 @@ void TForm1::ConnectCore() {
       options.ProgramDir = ProgramDir;
       options.Writable = SettingsWritable;
       options.Messages = [this](const QString& key) { return Messages.Text(key); };
+      options.Services =
+          TBBSServiceUrls::From(Core.Setting(QStringLiteral("ETC/AddressEchoUrl")).toString(),
+                                Core.Setting(QStringLiteral("ETC/ReachabilityUrl")).toString());
+      // The new-post sound is for the DJ: the output device only, never on air.
+      options.PlaySound = [this](const QString& file) {
+        FBoardSound = TFilePlayer::Open(file.toStdString());
+        if (FBoardSound) FBoardSound->Play();
+      };
       FBBS = new TFormBBS(std::move(options));
     }
     FBBS->show();
@@ -468,17 +481,18 @@ void TForm1::CreateControls() {
   side->addWidget(AdvPolyList1);
   sideBox->setFixedWidth(AdvPolyList1->width());
 
-  // The pages scroll when the screen (or a larger font) leaves them less room
-  // than they want; the window itself stays small enough for 1280x720.
-  PageScroll = new QScrollArea(central);
-  PageScroll->setWidgetResizable(true);
-  PageScroll->setFrameShape(QFrame::NoFrame);
-  PageControl1 = new QStackedWidget(PageScroll);
-  PageScroll->setWidget(PageControl1);
+  // Each page scrolls on its own when the screen (or a larger font) leaves it
+  // less room than it wants: it keeps its own position, and a short page is
+  // not made as tall as the tallest one. The window stays small enough for
+  // 1280x720.
+  PageControl1 = new QStackedWidget(central);
   FPages = {FormGeneral, FormAdvance, FormStream, FormInternal, FormEffect,
             FormSound,   FormGraph,   FormMonitor, FormTool};
   for (QWidget* page : FPages) {
-    auto* panel = new QWidget(PageControl1);
+    auto* scroll = new QScrollArea(PageControl1);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* panel = new QWidget(scroll);
     panel->setObjectName(QStringLiteral("FormPanel%1").arg(FormPanels.size() + 1));
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -489,7 +503,9 @@ void TForm1::CreateControls() {
     // The panel owns its page from the start; the delayed start-up puts it in.
     page->setParent(panel);
     page->hide();
-    PageControl1->addWidget(panel);
+    scroll->setWidget(panel);
+    PageControl1->addWidget(scroll);
+    PageScrolls << scroll;
     FormPanels << panel;
     FormPanelCaptions << caption;
   }
@@ -558,7 +574,7 @@ void TForm1::CreateControls() {
 
   auto* middle = new QHBoxLayout;
   middle->addWidget(sideBox);
-  middle->addWidget(PageScroll, 1);
+  middle->addWidget(PageControl1, 1);
 
   auto* all = new QVBoxLayout(central);
   all->addLayout(top);
@@ -607,8 +623,26 @@ void TForm1::CreateTray() {
     if (reason == QSystemTrayIcon::DoubleClick) TrayIcon1DblClick();
   });
   SetTrayImage(0);
-  if (QSystemTrayIcon::isSystemTrayAvailable()) TrayIcon1->show();
+  // Nothing to end before a broadcast has started.
+  MenuEnd->setEnabled(false);
+  // A desktop's tray may come up after the program (a session that starts
+  // its panel late, a panel restarted): the icon shows once it is there.
+  TrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+  TrayWatch = new QTimer(this);
+  TrayWatch->setInterval(2000);
+  connect(TrayWatch, &QTimer::timeout, this, &TForm1::ShowTrayWhenAvailable);
+  ShowTrayWhenAvailable();
   CreateMenuHandlers();
+}
+
+void TForm1::ShowTrayWhenAvailable() {
+  if (FShutdownDone) return;
+  if (TrayAvailable && TrayAvailable()) {
+    TrayIcon1->show();
+    TrayWatch->stop();
+  } else if (!TrayWatch->isActive()) {
+    TrayWatch->start();
+  }
 }
 
 void TForm1::SetTrayImage(int index) {
@@ -643,6 +677,7 @@ TProgramInfo TForm1::ReadProgram() const { return Core.ProgramSource(); }
 void TForm1::ShowOnAir() {
   BitStart->setEnabled(false);
   BitFinal->setEnabled(true);
+  MenuEnd->setEnabled(true);
   SetTrayImage(1);
   ProgressBar2->setRange(0, ThroughputRange(OnAir->StreamKbps()));
   ProgressBar2->setToolTip(QStringLiteral("送信量（目安 %1 kbps）").arg(OnAir->StreamKbps()));
@@ -657,6 +692,7 @@ void TForm1::ShowIdle() {
   LabelStatus->setText(StatusTimers->StatusText());
   BitStart->setEnabled(true);
   BitFinal->setEnabled(false);
+  MenuEnd->setEnabled(false);
   SetTrayImage(0);
   DialogController->offair();
 }
@@ -674,6 +710,7 @@ void TForm1::EnableControls(bool e) {
   g->PropGrid2->SetItemEnabled(QStringLiteral("Charset"), e);
   g->PropGrid1->SelectFirstItem();
   g->PropGrid2->SelectFirstItem();
+  // 放送終了 can also cancel a start that is still connecting.
   MenuStart->setEnabled(e);
   MenuEnd->setEnabled(!e);
   emit ControlsEnabled(e);
@@ -716,10 +753,12 @@ void TForm1::Shutdown() {
   qApp->removeEventFilter(this);
   FSoundPads = nullptr;
   Timer1->stop();
+  FBoardSound.reset();
   StopAudio();
   Core.Shutdown();
   // The raised priority never outlives the window.
   if (FReliefRaised) SetProcessPriority(FPriorityBefore);
   FReliefRaised = false;
+  if (TrayWatch) TrayWatch->stop();
   FShutdownDone = true;
 }

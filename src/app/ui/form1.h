@@ -67,6 +67,7 @@ class TStatusTimers;
 class TSoundPadKeys;
 class QKeyEvent;
 class TThreadSyncs;
+class TFilePlayer;
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -176,8 +177,10 @@ class TForm1 : public QMainWindow {
   // Controls.
   QListWidget* AdvPolyList1;
   QStackedWidget* PageControl1;
-  QScrollArea* PageScroll;  // holds PageControl1: a page larger than the screen scrolls
-  QList<QWidget*> FormPanels;  // one host panel per page, in tab order
+  // One scroll area per page, in tab order (the tabs of PageControl1): a page
+  // larger than the screen scrolls, each keeping its own position.
+  QList<QScrollArea*> PageScrolls;
+  QList<QWidget*> FormPanels;  // one host panel per page (inside its scroll area), in tab order
   // Each panel's "フロート中です", shown while its page floats.
   QList<QLabel*> FormPanelCaptions;
   // Slot for the level meters (MusicGauge1/MusicGauge2 and their scale): the
@@ -208,6 +211,12 @@ class TForm1 : public QMainWindow {
   QAction* MenuHelp;
   QAction* MenuVersion;
   QAction* MenuExit;
+  // Whether the desktop has a tray now (tests replace it); while it has none,
+  // TrayWatch asks again every 2 s and ShowTrayWhenAvailable shows the icon
+  // once there is one.
+  std::function<bool()> TrayAvailable;
+  QTimer* TrayWatch = nullptr;
+  void ShowTrayWhenAvailable();
 
   // Settings ("settings.ini"): read once at start, written once at close when
   // the start-up probe found the program directory writable.
@@ -300,10 +309,12 @@ class TForm1 : public QMainWindow {
   TSettingsBinder FSettings;
   QString FFontText;
   bool FShownOnce = false;
+  bool FPlaced = false;  // a size and place were remembered, or the window has been fitted once
   bool FCloseConfirmed = false;
   TMeterTick FMeterTick;
   TDialogOffline* FDialogOffline = nullptr;
   QPointer<TFormBBS> FBBS;  // the message board's window while it is open
+  std::unique_ptr<TFilePlayer> FBoardSound;  // the board's last new-post sound
   QPointer<TDialogWizard> FWizard;  // the setup wizard while it is open
   void OpenWizard();
   void OpenTwitterSettings();

@@ -27,7 +27,10 @@
 #include "app/update_check.h"
 #include "app/window_placement.h"
 #include "audio/audio_system.h"
+#include "audio/skype_receiver.h"
+#include "audio/ui/form_internal.h"
 #include "audio/ui/music_gauge.h"
+#include "audio/virtual_mix.h"
 #include "net/meta_info_composer.h"
 #include "net/title_service.h"
 
@@ -37,6 +40,8 @@ namespace {
 // desktop's panel, assumed when the platform tells nothing (offscreen, before
 // the first show).
 constexpr QSize kAssumedFrame(16, 38);
+// A 1366x768 screen less a 40 px panel and that frame.
+constexpr QSize kDefaultClientSize(1366 - 16, 768 - 40 - 38);
 
 }  // namespace
 
@@ -116,8 +121,14 @@ TDataFlowState TForm1::DataFlowState() const {
                              device ? mute(c.SpeedLiveMute) : QStringLiteral("入力なし")};
   s.Sources << TDataFlowNode{QStringLiteral("内蔵プレーヤー"), c.InternalPlaying && !c.SpeedPlayerMute, -1,
                              c.InternalPlaying ? mute(c.SpeedPlayerMute) : QStringLiteral("停止中")};
-  s.Sources << TDataFlowNode{QStringLiteral("通話音声"), !c.SpeedSkypeMute, -1, mute(c.SpeedSkypeMute)};
-  s.Sources << TDataFlowNode{QStringLiteral("仮想ミックス"), !c.SpeedVMixMute, -1, mute(c.SpeedVMixMute)};
+  // The call and the virtual mix carry sound only while a call application
+  // is connected or the mix is switched on; unmuted alone is not "on".
+  const bool call = FormInternal && FormInternal->Skype().CallConnected();
+  const bool vmix = FormInternal && FormInternal->VirtualMix().IsOn();
+  s.Sources << TDataFlowNode{QStringLiteral("通話音声"), call && !c.SpeedSkypeMute, -1,
+                             call ? mute(c.SpeedSkypeMute) : QStringLiteral("通話なし")};
+  s.Sources << TDataFlowNode{QStringLiteral("仮想ミックス"), vmix && !c.SpeedVMixMute, -1,
+                             vmix ? mute(c.SpeedVMixMute) : QStringLiteral("オフ")};
   s.Effects << TDataFlowNode{QStringLiteral("サブソニック"), c.SpeedSubsonic, -1,
                              QStringLiteral("60 Hz 以下を除去")};
   s.Effects << TDataFlowNode{QStringLiteral("ゲート"), c.CheckGate, -1, QString()};
@@ -198,6 +209,10 @@ void TForm1::FitOnScreen() {
   if (area.isEmpty()) return;
   QSize frame = frameGeometry().size() - geometry().size();
   if (frame.isEmpty()) frame = kAssumedFrame;
-  const QRect r = TWindowPlacement::Clamp(current, area, frame, minimumSizeHint(), QSize(820, 600));
+  // Without a remembered place the window takes the default size (centred),
+  // which fills a 1366x768 screen: the General page shows whole.
+  const QRect r = TWindowPlacement::Clamp(FPlaced ? current : QRect(), area, frame, minimumSizeHint(),
+                                          kDefaultClientSize);
+  FPlaced = true;
   if (r != current) setGeometry(r);
 }

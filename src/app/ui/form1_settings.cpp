@@ -224,6 +224,7 @@ void TForm1::LoadSettings() {
     setGeometry(placement->left, placement->top, placement->right - placement->left,
                 placement->bottom - placement->top);
     if (placement->maximized) setWindowState(windowState() | Qt::WindowMaximized);
+    FPlaced = true;
   }
   // A place remembered on another screen (or size) is brought onto this one.
   FitOnScreen();

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
@@ -30,6 +31,9 @@ TDialogJam::TDialogJam(const QString& directoryHost, QWidget* parent)
   ListView->horizontalHeader()->setStretchLastSection(true);
   ListView->viewport()->installEventFilter(this);
   layout->addWidget(ListView, 1);
+  LabelStatus = new QLabel;
+  LabelStatus->setWordWrap(true);
+  layout->addWidget(LabelStatus);
 
   auto* bar = new QHBoxLayout;
   BitAutoInput = new QPushButton(QStringLiteral("選択項目を自動入力"));
@@ -66,6 +70,7 @@ void TDialogJam::StartFetch() {
   FStarted = true;
   FFetching = true;
   FModel->Clear();
+  LabelStatus->setText(QStringLiteral("中継サーバーの一覧を取得しています…"));
   FWorker = std::thread([this, host = FDirectoryHost] {
     std::optional<QList<TJamObject>> rows;
     try {
@@ -76,8 +81,9 @@ void TDialogJam::StartFetch() {
     if (FCancel.load()) return;
     QMetaObject::invokeMethod(
         this,
-        [this, rows = rows.value_or(QList<TJamObject>())]() mutable {
+        [this, fetched = rows.has_value(), rows = rows.value_or(QList<TJamObject>())]() mutable {
           FFetching = false;
+          LabelStatus->setText(StatusText(fetched, rows.size(), FDirectoryHost));
           FModel->Publish(std::move(rows));
           // Host names run longer than the column's 100 px: widen it rather than cut them.
           ListView->resizeColumnToContents(TJamListModel::ColServer);
@@ -88,6 +94,16 @@ void TDialogJam::StartFetch() {
         },
         Qt::QueuedConnection);
   });
+}
+
+QString TDialogJam::StatusText(bool fetched, qsizetype relays, const QString& host) {
+  if (!fetched)
+    return QStringLiteral(
+               "中継サーバーの一覧を取得できませんでした（%1）。インターネットへの接続を確認してから、"
+               "このウィンドウを開き直してください。")
+        .arg(host);
+  if (relays == 0) return QStringLiteral("ねとらじの中継サーバーは今ありません。");
+  return QStringLiteral("中継サーバー %1 台").arg(relays);
 }
 
 void TDialogJam::Message(const char* key) {

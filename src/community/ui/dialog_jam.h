@@ -12,6 +12,7 @@
 
 #include "community/jam_object.h"
 
+class QLabel;
 class QPushButton;
 class QTableView;
 class TJamListModel;
@@ -30,6 +31,9 @@ class TDialogJam : public QDialog {
   QTableView* ListView;
   QPushButton* BitAutoInput;
   QPushButton* BitOK;
+  // Under the list: fetching, how many relays, or that the fetch failed.
+  QLabel* LabelStatus;
+  static QString StatusText(bool fetched, qsizetype relays, const QString& host);
   TJamListModel* Model() const { return FModel; }
   bool Fetching() const { return FFetching; }
 

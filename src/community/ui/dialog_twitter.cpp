@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -50,7 +51,13 @@ TDialogTwitter::TDialogTwitter(const TTwitterConfig& config, std::function<QStri
   setWindowTitle(QStringLiteral("Twitter連携"));
   setModal(true);
   FViews = new QStackedWidget(this);
-  FViews->addWidget(BuildMainView());
+  // The main view scrolls when the screen is short (768 px less a panel),
+  // so 閉じる below it always shows.
+  auto* mainScroll = new QScrollArea(this);
+  mainScroll->setWidgetResizable(true);
+  mainScroll->setFrameShape(QFrame::NoFrame);
+  mainScroll->setWidget(BuildMainView());
+  FViews->addWidget(mainScroll);
   FViews->addWidget(BuildPinView());
   auto* waiting = new QLabel(QStringLiteral("アクセストークンを取得しています…"), this);
   waiting->setAlignment(Qt::AlignCenter);
@@ -97,7 +104,7 @@ TDialogTwitter::TDialogTwitter(const TTwitterConfig& config, std::function<QStri
     UpdateButtons();
   });
   SetState({}, TTwOptions{}, {});
-  resize(660, 700);
+  resize(680, 680);
 }
 
 TDialogTwitter::~TDialogTwitter() = default;
@@ -180,7 +187,12 @@ QWidget* TDialogTwitter::BuildMainView() {
   sessionBox->addWidget(GridSession, 0, 0, 3, 1);
   sessionBox->addWidget(ButtonLogin, 0, 1);
   sessionBox->addWidget(ButtonTestTweet, 1, 1);
-  sessionBox->addWidget(note, 3, 0, 1, 2);
+  // Why the buttons above are disabled, where it can be read (not only in a tooltip).
+  LabelSessionWhy = new QLabel(session);
+  LabelSessionWhy->setWordWrap(true);
+  LabelSessionWhy->setStyleSheet(QStringLiteral("color: #805000;"));
+  sessionBox->addWidget(LabelSessionWhy, 3, 0, 1, 2);
+  sessionBox->addWidget(note, 4, 0, 1, 2);
 
   auto* fedi = new QGroupBox(QStringLiteral("Fediverse (Mastodon互換サーバー)"), view);
   CheckFediverse = new QCheckBox(QStringLiteral("ツイートと同時にFediverseにも投稿する"), fedi);
@@ -197,6 +209,10 @@ QWidget* TDialogTwitter::BuildMainView() {
   fediBox->addWidget(new QLabel(QStringLiteral("アクセストークン:"), fedi), 2, 0);
   fediBox->addWidget(EditFediToken, 2, 1);
   fediBox->addWidget(ButtonTestFediverse, 2, 2);
+  LabelFediverseWhy = new QLabel(fedi);
+  LabelFediverseWhy->setWordWrap(true);
+  LabelFediverseWhy->setStyleSheet(QStringLiteral("color: #805000;"));
+  fediBox->addWidget(LabelFediverseWhy, 3, 0, 1, 3);
 
   auto* v = new QVBoxLayout(view);
   v->setContentsMargins(0, 0, 0, 0);
@@ -301,7 +317,7 @@ void TDialogTwitter::PlaceholderClick(const QString& placeholder) {
 }
 
 void TDialogTwitter::RefreshSession() {
-  const bool linked = FState.LoginDateTime.isValid();
+  const bool linked = FState.Linked();
   GridSession->item(0, 1)->setText(linked ? FState.LoginDateTime.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"))
                                           : QStringLiteral("未ログイン"));
   GridSession->item(1, 1)->setText(FState.ScreenName);
@@ -315,13 +331,24 @@ void TDialogTwitter::UpdateButtons() {
   const bool app = FConfig.HasApplication();
   ButtonLogin->setEnabled(app && idle);
   ButtonLogin->setToolTip(app ? QString() : QString::fromUtf8(kNoApplication));
-  ButtonTestTweet->setEnabled(app && idle && FState.LoginDateTime.isValid());
-  ButtonTestTweet->setToolTip(!app ? QString::fromUtf8(kNoApplication)
-                              : FState.LoginDateTime.isValid() ? QString()
-                                                                : QStringLiteral("先にTwitterにログインしてください"));
+  ButtonTestTweet->setEnabled(app && idle && FState.Linked());
+  const QString tweetWhy = !app ? QString::fromUtf8(kNoApplication)
+                           : FState.Linked()
+                               ? QString()
+                               : QStringLiteral("ツイートのテストは、先にTwitterにログインすると使えます。");
+  ButtonTestTweet->setToolTip(tweetWhy);
+  LabelSessionWhy->setText(
+      !app ? QStringLiteral("「Twitterにログイン」と「ツイートのテスト」は使えません: ") + tweetWhy
+           : tweetWhy);
+  LabelSessionWhy->setVisible(!LabelSessionWhy->text().isEmpty());
   const bool fediReady = !EditFediServer->text().trimmed().isEmpty() && !EditFediToken->text().trimmed().isEmpty();
   ButtonTestFediverse->setEnabled(idle && fediReady);
-  ButtonTestFediverse->setToolTip(fediReady ? QString() : QStringLiteral("サーバーとアクセストークンを入力してください"));
+  const QString fediWhy =
+      fediReady ? QString()
+                : QStringLiteral("投稿のテストは、サーバーとアクセストークンを入力すると使えます。");
+  ButtonTestFediverse->setToolTip(fediWhy);
+  LabelFediverseWhy->setText(fediWhy);
+  LabelFediverseWhy->setVisible(!fediWhy.isEmpty());
   ButtonPinLogin->setEnabled(idle);
 }
 

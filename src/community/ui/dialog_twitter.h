@@ -95,6 +95,9 @@ class TDialogTwitter : public QDialog {
   QPushButton* ButtonPinLogin;
   QPushButton* ButtonBack;
   QLabel* LabelStatus;
+  // Under the buttons: why they are disabled (hidden while they are usable).
+  QLabel* LabelSessionWhy;
+  QLabel* LabelFediverseWhy;
   QPushButton* ButtonClose;
   QPushButton* ButtonDeleteSession;
 

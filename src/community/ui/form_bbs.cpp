@@ -77,6 +77,28 @@ void TFormBBS::ShowMessage(const QString& text, const QString& caption) {
     QMessageBox::information(this, caption, text);
 }
 
+void TFormBBS::ShowWarning(const QString& text, const QString& caption) {
+  if (FOptions.Show)
+    FOptions.Show(text, caption);
+  else
+    QMessageBox::warning(this, caption, text);
+}
+
+QString TFormBBS::NotReachableText(int port) {
+  return QStringLiteral(
+             "外から掲示板に届きませんでした。ルーターのポート開放（UPnP）とファイアウォールで、"
+             "TCP %1 番ポートへの接続が通るかを確認してください。")
+      .arg(port);
+}
+
+QString TFormBBS::ServiceUnreachableText(const QString& serviceHost) {
+  return QStringLiteral(
+             "アドレスチェックのサービス（%1）に接続できなかったため、掲示板が外から見えるかは"
+             "確かめられませんでした。掲示板そのものは動いています。インターネットへの接続か、"
+             "設定 ETC/ReachabilityUrl のサービスを確認してください。")
+      .arg(serviceHost);
+}
+
 bool TFormBBS::AskYesNo(const QString& text) {
   if (FOptions.Ask) return FOptions.Ask(text);
   return QMessageBox::question(this, windowTitle(), text) == QMessageBox::Yes;
@@ -92,6 +114,17 @@ void TFormBBS::BuildControls() {
   WebBrowser = new QTextBrowser(this);
   WebBrowser->setOpenLinks(false);
   WebBrowser->setMinimumWidth(560);
+  // Until the log has its header line listeners' posts are refused: say so
+  // where the DJ looks.
+  LabelInitHint = new QLabel(
+      QStringLiteral(
+          "掲示板はまだ初期化されていません。リスナーの書き込みを受け付けるには、右の「初期化」を押すか"
+          "「ログの呼び出し」でログを読み込んでください。"),
+      this);
+  LabelInitHint->setWordWrap(true);
+  LabelInitHint->setStyleSheet(
+      QStringLiteral("background: #fff4c0; border: 1px solid #d0b000; padding: 4px;"));
+  left->addWidget(LabelInitHint);
   left->addWidget(WebBrowser, 1);
   auto* form = new QGridLayout;
   EditMasterName = new QLineEdit(this);
@@ -118,6 +151,11 @@ void TFormBBS::BuildControls() {
   urlRow->addWidget(EditURL, 1);
   urlRow->addWidget(BitAddressCheck);
   panel->addRow(QStringLiteral("掲示板URL"), urlRow);
+  LabelAddressNote = new QLabel(this);
+  LabelAddressNote->setWordWrap(true);
+  LabelAddressNote->setStyleSheet(QStringLiteral("color: #805000;"));
+  LabelAddressNote->hide();
+  panel->addRow(LabelAddressNote);
 
   EditTitle = new QLineEdit(this);
   EditTitle->setEnabled(false);
@@ -282,32 +320,43 @@ void TFormBBS::BitAddressCheckClick() {
   BitAddressCheck->setEnabled(false);
   const TBBSAddressFinder finder(FOptions.Services, {});
   const QString url = EditURL->text();
-  RunWorker([finder, url] { return finder.CheckReachable(url) ? QStringLiteral("OK") : QString(); },
-            [this](const QString& ok) {
+  const QString service = TBBSAddressFinder::ReachabilityRequest(FOptions.Services.Reachability, url);
+  RunWorker([finder, url] { return QString::number(static_cast<int>(finder.CheckReachable(url))); },
+            [this, service](const QString& reach) {
               BitAddressCheck->setEnabled(true);
-              if (!ok.isEmpty())
-                ShowMessage(Text("MSG_BBS_OPEN_OK"), Text("MSG_NOTIFY"));
-              else
-                ShowMessage(Text("MSG_BBS_OPEN_ERROR"), Text("MSG_ERROR"));
+              switch (static_cast<TBBSAddressFinder::TReach>(reach.toInt())) {
+                case TBBSAddressFinder::TReach::Reachable:
+                  ShowMessage(Text("MSG_BBS_OPEN_OK"), Text("MSG_NOTIFY"));
+                  break;
+                case TBBSAddressFinder::TReach::NotReachable:
+                  ShowMessage(NotReachableText(FOptions.Port), Text("MSG_ERROR"));
+                  break;
+                case TBBSAddressFinder::TReach::ServiceUnreachable:
+                  ShowWarning(ServiceUnreachableText(QUrl(service).host()),
+                              QStringLiteral("アドレスチェック"));
+                  break;
+              }
             });
 }
 
 void TFormBBS::BitNotifySoundClick() {
-  const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("新着音"), FOptions.ProgramDir,
-                                                    QStringLiteral("Musics (*.wav *.mp3 *.wma)"));
+  const QString file = QFileDialog::getOpenFileName(
+      this, QStringLiteral("新着音"), FOptions.ProgramDir,
+      QStringLiteral(
+          "音の出るファイル (*.wav *.mp3 *.ogg *.m4a *.aac *.flac *.opus *.wma);;すべてのファイル (*)"));
   if (!file.isEmpty()) EditNotifySound->setText(file);
 }
 
 void TFormBBS::BitSaveLogClick() {
   QDir().mkpath(FBoard->LogFolder());
   const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("ログの保存"), FBoard->LogFolder(),
-                                                    QStringLiteral("Log (*.log)"));
+                                                    QStringLiteral("掲示板のログ (*.log)"));
   if (!file.isEmpty()) FBoard->SaveLog(file);
 }
 
 void TFormBBS::BitLoadLogClick() {
-  const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("ログの呼び出し"),
-                                                    FBoard->LogFolder(), QStringLiteral("Log (*.log)"));
+  const QString file = QFileDialog::getOpenFileName(
+      this, QStringLiteral("ログの呼び出し"), FBoard->LogFolder(), QStringLiteral("掲示板のログ (*.log)"));
   if (file.isEmpty() || !FBoard->LoadLog(file)) return;
   EditTitle->setText(FBoard->Settings().Title);
   Rebuild();
@@ -331,6 +380,7 @@ void TFormBBS::Button1Click() {
 // ---- DJ view ----
 
 void TFormBBS::Rebuild() {
+  LabelInitHint->setVisible(!FBoard->Log().HasHeader());
   WebBrowser->setSearchPaths({FBoard->DesignFolder()});
   const int scroll = WebBrowser->verticalScrollBar()->value();
   WebBrowser->setHtml(FBoard->DJViewHtml());
@@ -348,8 +398,13 @@ void TFormBBS::WriteNotify(const QString& line) {
         Rebuild();
         WebBrowser->verticalScrollBar()->setValue(WebBrowser->verticalScrollBar()->maximum());
         const TBBSSettings s = FBoard->Settings();
-        if (s.UseNotifySound && FOptions.PlaySound && !s.NotifySound.isEmpty())
-          FOptions.PlaySound(QDir(FOptions.ProgramDir).absoluteFilePath(s.NotifySound));
+        if (s.UseNotifySound && FOptions.PlaySound) {
+          // A chosen file that has gone (or an old setting's name) falls back to the shipped sound.
+          const QDir dir(FOptions.ProgramDir);
+          QString file = s.NotifySound.isEmpty() ? QString() : dir.absoluteFilePath(s.NotifySound);
+          if (!QFileInfo(file).isFile()) file = dir.absoluteFilePath(TBBSSettings().NotifySound);
+          FOptions.PlaySound(file);
+        }
       },
       Qt::QueuedConnection);
 }
@@ -424,6 +479,13 @@ void TFormBBS::AddressFound(std::shared_ptr<TBBSAddress> address) {
   }
   // Without an answer from the echo service the local address is all there is.
   const QString host = address->PublicAddress.isEmpty() ? address->LocalAddress : address->PublicAddress;
+  if (address->EchoFailed) {
+    LabelAddressNote->setText(
+        QStringLiteral("アドレス確認のサービス（%1）に接続できませんでした。表示しているのはこのパソコンの"
+                       "アドレスで、インターネットからは届かないことがあります（設定 ETC/AddressEchoUrl）。")
+            .arg(QUrl(FOptions.Services.AddressEcho).host()));
+    LabelAddressNote->show();
+  }
   EditURL->setText(QStringLiteral("http://%1:%2/").arg(host).arg(FOptions.Port));
   emit AddressReady();
 }

@@ -17,6 +17,7 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -58,9 +59,13 @@ class TFormBBS : public QWidget {
   TBBSBoard& Board() { return *FBoard; }
   // The port the server actually listens on; 0 when it could not start.
   int ServerPort() const;
+  // The address check's answers that are not a message of the table.
+  static QString NotReachableText(int port);
+  static QString ServiceUnreachableText(const QString& serviceHost);
 
   // ---- DJ view ----
   QTextBrowser* WebBrowser;
+  QLabel* LabelInitHint;  // above the view while the board is not initialised
   QLineEdit *EditMasterName, *EditMasterMail;
   QPlainTextEdit* MemoMasterMessage;
   QPushButton* BitMasterWrite;
@@ -68,6 +73,7 @@ class TFormBBS : public QWidget {
   // ---- Control panel ----
   QGroupBox* GroupControl;
   QLineEdit* EditURL;
+  QLabel* LabelAddressNote;  // under the URL when the echo service did not answer
   QPushButton* BitAddressCheck;
   QLineEdit* EditTitle;
   QToolButton* SpeedEditTitle;
@@ -114,6 +120,7 @@ class TFormBBS : public QWidget {
   void LoadControls();
   QString Text(const char* key) const;
   void ShowMessage(const QString& text, const QString& caption);
+  void ShowWarning(const QString& text, const QString& caption);
   bool AskYesNo(const QString& text);
   void AddressFound(std::shared_ptr<TBBSAddress> address);
 

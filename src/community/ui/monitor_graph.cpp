@@ -121,7 +121,7 @@ void TMonitorGraph::SaveAsClick() {
   QFileDialog dialog(this, QStringLiteral("名前を付けて保存"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(QStringLiteral("bmp"));
-  dialog.setNameFilters({QStringLiteral("Bitmap Files (*.bmp)"), QStringLiteral("PNG Files (*.png)")});
+  dialog.setNameFilters({QStringLiteral("ビットマップ (*.bmp)"), QStringLiteral("PNG (*.png)")});
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   if (!SaveTo(dialog.selectedFiles().first()))
     QMessageBox::warning(this, QStringLiteral("エラー"), QStringLiteral("保存できませんでした。"));

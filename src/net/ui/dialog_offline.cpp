@@ -76,7 +76,7 @@ void TDialogOffline::BuildLayout() {
   top->addWidget(BitPlay);
   top->addWidget(BitStop);
   top->addStretch();
-  top->addWidget(new QLabel(QStringLiteral("Queue:"), this));
+  top->addWidget(new QLabel(QStringLiteral("キュー:"), this));
   top->addWidget(SpinQueue);
   root->addLayout(top);
 
@@ -92,8 +92,8 @@ void TDialogOffline::BuildLayout() {
     l->addWidget(*bar);
     return box;
   };
-  root->addWidget(meterBox(QStringLiteral("Receive (Server)"), &LabelReceive, &ProgressBarReceive));
-  root->addWidget(meterBox(QStringLiteral("Playing (Client)"), &LabelPlaying, &ProgressBarPlaying));
+  root->addWidget(meterBox(QStringLiteral("受信 (サーバー)"), &LabelReceive, &ProgressBarReceive));
+  root->addWidget(meterBox(QStringLiteral("再生 (クライアント)"), &LabelPlaying, &ProgressBarPlaying));
 
   auto* recBox = new QGroupBox(QStringLiteral("Record"), this);
   auto* rec = new QHBoxLayout(recBox);
