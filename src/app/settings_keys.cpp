@@ -82,6 +82,8 @@ QList<TSettingKey> BuildTable() {
       Bool("Stream", "UseMP3", true),
       Bool("Stream", "UseOgg", false),
       Bool("Stream", "UseAAC", false),
+      Bool("Stream", "UseOpus", false),
+      Bool("Stream", "UseFlac", false),
       Runtime(Bool("Stream", "MP3UseACM", false)),
       Runtime(Bool("Stream", "MP3UseLame", false)),
       Runtime(Bool("Stream", "MP3UseGogo", false)),
@@ -97,6 +99,8 @@ QList<TSettingKey> BuildTable() {
       Float("OggEncode", "Quality", 0.1, C::Hundredths),
       Text("AACEncode", "Bitrate", QStringLiteral("48")),
       Int("AACEncode", "Type", 1),  // LC: no HE encoder exists here
+      Text("OpusEncode", "Bitrate", QStringLiteral("96")),
+      Text("FlacEncode", "Level", QStringLiteral("5")),
       Bool("InternalSettings", "Mute", false),
       Int("InternalSettings", "PlayerLevel", 0, C::Negate),
       Int("InternalSettings", "PlayerListenLevel", 0),

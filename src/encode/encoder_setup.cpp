@@ -64,7 +64,10 @@ TEncoderSetupResult TEncoderSetup::Run(const TStreamChoices& page, const TBroadc
            : page.Engine == TMp3Engine::Lame ? TCurrentMode::cmLame
                                              : TCurrentMode::cmACM;
   } else {
-    mode = page.EncType2 ? TCurrentMode::cmOgg : TCurrentMode::cmAAC;
+    mode = page.EncType2   ? TCurrentMode::cmOgg
+           : page.EncType4 ? TCurrentMode::cmOpus
+           : page.EncType5 ? TCurrentMode::cmFlac
+                           : TCurrentMode::cmAAC;
   }
   QString extension = QStringLiteral(".mp3");
 
@@ -120,6 +123,30 @@ TEncoderSetupResult TEncoderSetup::Run(const TStreamChoices& page, const TBroadc
       const double nominal = TEncoderCommandBuilder::OggNominalBitrate(settings.OggVorbis.Quality);
       r.Format = {QStringLiteral("application/ogg"), QStringLiteral("44100"),
                   QString::number(static_cast<int>(std::nearbyint(nominal))), QStringLiteral("2")};
+      break;
+    }
+    case TCurrentMode::cmOpus:
+    case TCurrentMode::cmFlac: {
+      const bool opus = mode == TCurrentMode::cmOpus;
+      const QStringList allowed = opus ? stream_lists::OpusBitrates() : stream_lists::FlacLevels();
+      const int value = opus ? page.ComboOpusBit : page.ComboFlacLevel;
+      if (!allowed.contains(QString::number(value))) {
+        TEncoderSetupResult refused;
+        refused.ErrorText = opus ? QStringLiteral("Opus のビットレート %1 kbit/s は使えません。ストリームページの一覧から選んでください。").arg(value)
+                                 : QStringLiteral("FLAC の圧縮レベル %1 は使えません。ストリームページの一覧（0～8）から選んでください。").arg(value);
+        return refused;
+      }
+      // Lossless runs at up to the PCM rate itself.
+      const int kbps = opus ? value : kFlacNominalKbps;
+      if (NeedsLadioCheck(kbps, target.Server) && !host.ConfirmHighBitrate()) return Refuse(QString());
+      if (opus) settings.Opus.Bitrate = value;
+      else settings.Flac.Level = value;
+      extension = opus ? QStringLiteral(".opus") : QStringLiteral(".oga");
+      if (!target.Mount.isEmpty()) r.Mount = OggMount(target.Mount);
+      r.WriteBackMount = r.Mount != target.Mount;
+      // Opus always decodes at 48 kHz; FLAC keeps the master signal's rate.
+      r.Format = {QStringLiteral("audio/ogg"), opus ? QStringLiteral("48000") : QStringLiteral("44100"),
+                  QString::number(kbps), QStringLiteral("2")};
       break;
     }
     case TCurrentMode::cmAAC: {

@@ -153,6 +153,8 @@ void TForm1::BindSettings() {
   check("Stream/UseMP3", st->EncType1);
   check("Stream/UseOgg", st->EncType2);
   check("Stream/UseAAC", st->EncType3);
+  check("Stream/UseOpus", st->EncType4);
+  check("Stream/UseFlac", st->EncType5);
   check("Stream/MP3UseACM", st->SpeedACM);
   check("Stream/MP3UseLame", st->SpeedLame);
   check("Stream/MP3UseGogo", st->SpeedGogo);
@@ -180,6 +182,10 @@ void TForm1::BindSettings() {
          [st](const QVariant& v) { SelectText(st->ComboAACBit, v.toString()); });
   b.Bind("AACEncode/Type", [st] { return QVariant(st->ComboAACType->currentIndex()); },
          [st](const QVariant& v) { st->ComboAACType->setCurrentIndex(v.toInt()); });
+  b.Bind("OpusEncode/Bitrate", [st] { return QVariant(st->ComboOpusBit->currentText()); },
+         [st](const QVariant& v) { SelectText(st->ComboOpusBit, v.toString()); });
+  b.Bind("FlacEncode/Level", [st] { return QVariant(st->ComboFlacLevel->currentText()); },
+         [st](const QVariant& v) { SelectText(st->ComboFlacLevel, v.toString()); });
 
   // Internal page.
   check("InternalSettings/Mute", FormInternal->SpeedInternalMute);
