@@ -91,6 +91,8 @@ QList<TSettingKey> BuildTable() {
       Bool("Stream", "WriteWave", false),
       Bool("Stream", "WriteEncoded", false),
       Text("Stream", "WriteFolder"),
+      Int("Stream", "WaveSplit", 0),  // 0 none, 1 every WaveSplitMinutes, 2 at each full hour
+      Int("Stream", "WaveSplitMinutes", 60),
       Int("MP3Encode", "Channel", 0),
       Text("MP3Encode", "Bitrate", QStringLiteral("32")),
       Text("MP3Encode", "SampleRate", QStringLiteral("22050")),

@@ -73,6 +73,8 @@ TStreamChoices StreamChoices(const TSettingsValues& v, const TCurrentModes& avai
   c.CheckSaveStreamWave = Bool(v, "Stream/WriteWave", false);
   c.CheckSaveStreamMP3 = Bool(v, "Stream/WriteEncoded", false);
   c.EditSaveStream = Text(v, "Stream/WriteFolder");
+  c.SplitMode = Int(v, "Stream/WaveSplit", 0);
+  c.SplitMinutes = Int(v, "Stream/WaveSplitMinutes", 60);
   return c;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "encode/encoder_command.h"
+#include "encode/recording_split.h"
 #include "encode/save_name.h"
 
 bool TEncoderSetupHost::SetupACM(TStreamFormat*, int*, QString* messageKey) {
@@ -167,7 +168,9 @@ TEncoderSetupResult TEncoderSetup::Run(const TStreamChoices& page, const TBroadc
   r.Mode = mode;
   if (mode == TCurrentMode::cmMP3 || mode == TCurrentMode::cmLame) r.WriteBackMount = true;
 
-  if (saving) r.SaveBaseName = TSaveName::FreeBaseName(page.EditSaveStream, target.Title, now, {extension, ".wav"});
+  const TRecordingSplit split(TRecordingSplit::ModeFromInt(page.SplitMode), page.SplitMinutes);
+  const QString firstPart = split.Active() ? TRecordingSplit::PartPath(QString(), 1) : QStringLiteral(".wav");
+  if (saving) r.SaveBaseName = TSaveName::FreeBaseName(page.EditSaveStream, target.Title, now, {extension, firstPart});
   if (page.CheckSaveStreamMP3) {
     auto file = std::make_unique<QFile>(r.SaveBaseName + extension);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -179,7 +182,8 @@ TEncoderSetupResult TEncoderSetup::Run(const TStreamChoices& page, const TBroadc
   }
   if (page.CheckSaveStreamWave) {
     auto wave = std::make_unique<TWaveLog>();
-    const QString path = r.SaveBaseName + QStringLiteral(".wav");
+    if (split.Active()) wave->SetSplit(split, r.SaveBaseName);
+    const QString path = r.SaveBaseName + firstPart;
     if (!wave->Create(path)) {
       TEncoderSetupResult failed;
       failed.ErrorText = QStringLiteral("保存ファイルを作成できません: %1 (%2)").arg(path, wave->ErrorText());

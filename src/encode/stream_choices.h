@@ -30,6 +30,8 @@ struct TStreamChoices {
   bool CheckSaveStreamWave = false;
   bool CheckSaveStreamMP3 = false;
   QString EditSaveStream;  // folder
+  int SplitMode = 0;        // WAVE parts: 0 none, 1 every SplitMinutes, 2 at each full hour
+  int SplitMinutes = 60;
 };
 
 // The choices of the Stream page's MP3 lists, in their order.

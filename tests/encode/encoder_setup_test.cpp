@@ -297,6 +297,22 @@ TEST(EncoderSetup, CreatesTheChosenSaveFilesUnderTheBaseNameAndNeverOverwritesOn
   ASSERT_TRUE(r.Ok);
   EXPECT_EQ(r.Mp3Log->fileName(), dir.filePath("My show (20130501 123456-3).ogg"));
   r.WaveLog->Finish();
+
+  // A split recording: the WAVE parts are numbered, and a taken first part
+  // moves the base name on like a taken file does.
+  page.EncType2 = false;
+  page.EncType4 = true;
+  page.SplitMode = 1;
+  page.SplitMinutes = 30;
+  r = TEncoderSetupResult();
+  r = StartWith(page, settings, host);
+  ASSERT_TRUE(r.Ok);
+  EXPECT_EQ(r.Mp3Log->fileName().toStdString(), dir.filePath("My show (20130501 123456).opus").toStdString());
+  EXPECT_EQ(r.WaveLog->Path().toStdString(), dir.filePath("My show (20130501 123456)-0001.wav").toStdString());
+  r = TEncoderSetupResult();
+  r = StartWith(page, settings, host);
+  ASSERT_TRUE(r.Ok);
+  EXPECT_EQ(r.WaveLog->Path().toStdString(), dir.filePath("My show (20130501 123456-2)-0001.wav").toStdString());
 }
 
 TEST(SaveName, ReplacesUnsafeCharactersWithFullWidthOnes) {

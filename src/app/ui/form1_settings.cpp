@@ -1,5 +1,6 @@
 // The main window's settings, update check, font change and confirmed close.
 #include <QAbstractButton>
+#include <algorithm>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -169,6 +170,10 @@ void TForm1::BindSettings() {
   check("Stream/WriteWave", st->CheckSaveStreamWave);
   check("Stream/WriteEncoded", st->CheckSaveStreamMP3);
   text("Stream/WriteFolder", st->EditSaveStream);
+  b.Bind("Stream/WaveSplit", [st] { return QVariant(st->ComboSplit->currentIndex()); },
+         [st](const QVariant& v) { st->ComboSplit->setCurrentIndex(std::clamp(v.toInt(), 0, 2)); });
+  b.Bind("Stream/WaveSplitMinutes", [st] { return QVariant(st->SpinSplitMinutes->value()); },
+         [st](const QVariant& v) { st->SpinSplitMinutes->setValue(v.toInt()); });
   b.Bind("MP3Encode/Channel", [st] { return QVariant(st->EncodeChannel->currentIndex()); },
          [st](const QVariant& v) { st->EncodeChannel->setCurrentIndex(v.toInt()); });
   b.Bind("MP3Encode/Bitrate", [st] { return QVariant(st->EncodeBrate->currentText()); },

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -212,10 +213,22 @@ QWidget* TFormStream::BuildSaveGroup() {
   auto* folder = new QHBoxLayout;
   folder->addWidget(EditSaveStream, 1);
   folder->addWidget(ButtonSaveDirSel);
+  ComboSplit = DropDown({QStringLiteral("分割しない"), QStringLiteral("指定の分数ごと"), QStringLiteral("毎正時")},
+                        QStringLiteral("分割しない"), GroupStreamSave);
+  ComboSplit->setToolTip(QStringLiteral("生データ(WAVE)を区切って別のファイルにします（名前の末尾 -0001, -0002 …）。"));
+  SpinSplitMinutes = new QSpinBox(GroupStreamSave);
+  SpinSplitMinutes->setRange(1, 24 * 60);
+  SpinSplitMinutes->setValue(60);
+  SpinSplitMinutes->setSuffix(QStringLiteral(" 分"));
+  auto* split = new QHBoxLayout;
+  split->addWidget(new QLabel(QStringLiteral("WAVE の分割:"), GroupStreamSave));
+  split->addWidget(ComboSplit, 1);
+  split->addWidget(SpinSplitMinutes);
   auto* v = new QVBoxLayout(GroupStreamSave);
   v->addWidget(CheckSaveStreamWave);
   v->addWidget(CheckSaveStreamMP3);
   v->addLayout(folder);
+  v->addLayout(split);
   return GroupStreamSave;
 }
 
@@ -305,7 +318,8 @@ void TFormStream::SelectEncodeBrate(const QString& stored) {
 void TFormStream::EnableControls(bool enable) {
   for (QWidget* w : std::initializer_list<QWidget*>{EncType1, EncodeChannel, EncodeSRate, EncodeBrate,
                                                     EncodeUsePsyAnalize, EncodeUseLPF, TrackQuality, ComboAACBit,
-                                                    ComboAACType, ComboOpusBit, ComboFlacLevel, CheckSaveStreamWave, CheckSaveStreamMP3,
+                                                    ComboAACType, ComboOpusBit, ComboFlacLevel, ComboSplit,
+                                                    SpinSplitMinutes, CheckSaveStreamWave, CheckSaveStreamMP3,
                                                     ButtonSaveDirSel, Panel1, PageControl1})
     w->setEnabled(enable);
   EncType2->setEnabled(enable && FFound.Contains(TCurrentMode::cmOgg));
@@ -371,5 +385,7 @@ TStreamChoices TFormStream::Choices() const {
   c.CheckSaveStreamWave = CheckSaveStreamWave->isChecked();
   c.CheckSaveStreamMP3 = CheckSaveStreamMP3->isChecked();
   c.EditSaveStream = EditSaveStream->text();
+  c.SplitMode = ComboSplit->currentIndex();
+  c.SplitMinutes = SpinSplitMinutes->value();
   return c;
 }

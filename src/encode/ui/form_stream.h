@@ -19,6 +19,7 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QSlider;
+class QSpinBox;
 class QStackedWidget;
 class QToolButton;
 class QTreeWidget;
@@ -93,6 +94,8 @@ class TFormStream : public QWidget {
   QCheckBox* CheckSaveStreamWave;
   QCheckBox* CheckSaveStreamMP3;
   QLineEdit* EditSaveStream;
+  QComboBox* ComboSplit;    // WAVE parts: none, every N minutes, at each full hour
+  QSpinBox* SpinSplitMinutes;
   QPushButton* ButtonSaveDirSel;
 
   QGroupBox* GroupQueueMonitor;
