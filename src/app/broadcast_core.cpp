@@ -18,6 +18,7 @@
 #include "app/startup_listener.h"
 #include "app/stored_settings.h"
 #include "app/thread_syncs.h"
+#include "app/silence_guard.h"
 #include "app/update_check.h"
 #include "audio/audio_system.h"
 #include "audio/internal_player.h"
@@ -65,6 +66,7 @@ TBroadcastCore::TBroadcastCore(const QString& programDir, std::unique_ptr<TDialo
   CreatePlayer();
   CreateMonitor();
   StatusTimers = new TStatusTimers(OnAir, Titles, nullptr, this);
+  CreateSilenceGuard();
   RestoreStoredSources();
   Titles->ReadConnection = [this] {
     const TProgramInfo p = ProgramSource();
@@ -356,8 +358,44 @@ void TBroadcastCore::StartDelayedWork(int deviceIndex) {
   StartDelayedTimers();
 }
 
+void TBroadcastCore::CreateSilenceGuard() {
+  TSilenceGuard::THooks h;
+  h.Settings = [this] {
+    TSilenceSettings s;
+    s.ThresholdDb = Setting(QStringLiteral("Silence/Threshold")).toInt();
+    s.Seconds = Setting(QStringLiteral("Silence/Seconds")).toInt();
+    s.Warn = Setting(QStringLiteral("Silence/Warn")).toBool();
+    s.StopBroadcast = Setting(QStringLiteral("Silence/StopBroadcast")).toBool();
+    s.StopRecording = Setting(QStringLiteral("Silence/StopRecording")).toBool();
+    s.StartOnSound = Setting(QStringLiteral("Silence/StartOnSound")).toBool();
+    return s;
+  };
+  h.TakePeak = [this] { return Audio->Chain().TakeMasterPeak(); };
+  h.OnAir = [this] { return OnAir->Connected(); };
+  h.Idle = [this] { return !OnAir->Active() && !OnAir->Starting() && !StatusTimers->ReconnectCounting(); };
+  h.StartBroadcast = [this] { Start(); };
+  h.StopBroadcast = [this] {
+    Stop();
+    StatusTimers->SetStatusText(QStringLiteral("無音が続いたため放送を終了しました"));
+  };
+  // The save files end; what they hold stays, the broadcast goes on.
+  h.StopRecording = [this] { Encoder->CloseSaveFiles(); };
+  h.ShowWarning = [this](const QString& text) {
+    if (text.isEmpty()) {
+      if (StatusTimers->StatusNote.startsWith(QStringLiteral("無音"))) StatusTimers->StatusNote.clear();
+    } else {
+      StatusTimers->StatusNote = text;
+      StatusTimers->SetStatusText(text);
+      std::fprintf(stderr, "tavirel: %s\n", text.toLocal8Bit().constData());  // a run without a window
+    }
+  };
+  Silence = new TSilenceGuard(std::move(h), nullptr, this);
+  connect(OnAir, &TOnAirControl::BroadcastStarted, Silence, &TSilenceGuard::BroadcastStarted);
+}
+
 void TBroadcastCore::StartDelayedTimers() {
   StatusTimers->StartDelayedTimers();
+  Silence->Start();
   Monitor->StartTimers();
 }
 

@@ -37,6 +37,7 @@ class TEncoderEngine;
 class TLiveMuteMirror;
 class TOnAirControl;
 class TPcmSink;
+class TSilenceGuard;
 class TStartupListener;
 class TThreadSyncs;
 class TTitleService;
@@ -66,6 +67,7 @@ class TBroadcastCore : public QObject, private TOnAirView {
   TOnAirControl* OnAir = nullptr;
   TThreadSyncs* ThreadSyncs = nullptr;
   TStatusTimers* StatusTimers = nullptr;
+  TSilenceGuard* Silence = nullptr;  // dead air on the master signal
   TTitleService* Titles = nullptr;
   // Listener counts of the running broadcast, polled once a minute.
   TListenerMonitor* Monitor = nullptr;
@@ -161,6 +163,7 @@ class TBroadcastCore : public QObject, private TOnAirView {
   void CreatePlayer();
   void CreateMonitor();
   void CreateEncoder();
+  void CreateSilenceGuard();
   void CreateACM();
   void UpdateCheckFound(const TVersionFile& file);
   QString Msg(const char* key) const { return Messages.Text(QLatin1String(key)); }

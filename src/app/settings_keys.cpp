@@ -103,6 +103,13 @@ QList<TSettingKey> BuildTable() {
       Int("AACEncode", "Type", 1),  // LC: no HE encoder exists here
       Text("OpusEncode", "Bitrate", QStringLiteral("96")),
       Text("FlacEncode", "Level", QStringLiteral("5")),
+      // Dead air on the master signal and what to do about it.
+      Int("Silence", "Threshold", -50),  // dBFS
+      Int("Silence", "Seconds", 30),
+      Bool("Silence", "Warn", true),
+      Bool("Silence", "StopBroadcast", false),
+      Bool("Silence", "StopRecording", false),
+      Bool("Silence", "StartOnSound", false),
       Bool("InternalSettings", "Mute", false),
       Int("InternalSettings", "PlayerLevel", 0, C::Negate),
       Int("InternalSettings", "PlayerListenLevel", 0),
