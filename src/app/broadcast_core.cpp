@@ -167,6 +167,19 @@ QString TBroadcastCore::DirectoryHost() const {
 
 void TBroadcastCore::CreatePlayer() {
   Player = new TInternalPlayer(Audio->MixerOfInternal(), Audio->Controls(), this);
+  // The end of a file is seen by the player's tick; the core ticks it too,
+  // so a run without the player's page moves on and ends lists as well.
+  FPlayerTick = new QTimer(this);
+  FPlayerTick->setInterval(1000);
+  connect(FPlayerTick, &QTimer::timeout, Player, [this] {
+    if (Player->HasStream()) Player->Tick();
+  });
+  connect(Player, &TInternalPlayer::ListEnded, this, [this] {
+    if (!Setting(QStringLiteral("InternalSettings/StopAtListEnd")).toBool()) return;
+    if (!OnAir->Active() && !OnAir->Starting()) return;
+    Stop();
+    StatusTimers->SetStatusText(QStringLiteral("プレイリストの最後まで再生したため放送を終了しました"));
+  });
   // The default song-title source.
   Titles->InternalPlayerTags = [this]() -> std::optional<TArtistTitle> {
     const auto tags = Player->ArtistTitle();
@@ -396,6 +409,7 @@ void TBroadcastCore::CreateSilenceGuard() {
 void TBroadcastCore::StartDelayedTimers() {
   StatusTimers->StartDelayedTimers();
   Silence->Start();
+  FPlayerTick->start();
   Monitor->StartTimers();
 }
 

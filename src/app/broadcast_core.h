@@ -24,6 +24,7 @@
 #include "encode/current_mode.h"
 #include "encode/stream_choices.h"
 
+class QTimer;
 class TACMEnc;
 class TInternalPlayer;
 class TListenerMonitor;
@@ -164,6 +165,7 @@ class TBroadcastCore : public QObject, private TOnAirView {
   void CreateMonitor();
   void CreateEncoder();
   void CreateSilenceGuard();
+  QTimer* FPlayerTick = nullptr;  // the internal player's end detection
   void CreateACM();
   void UpdateCheckFound(const TVersionFile& file);
   QString Msg(const char* key) const { return Messages.Text(QLatin1String(key)); }

@@ -110,6 +110,8 @@ QList<TSettingKey> BuildTable() {
       Bool("Silence", "StopBroadcast", false),
       Bool("Silence", "StopRecording", false),
       Bool("Silence", "StartOnSound", false),
+      // Automated shows: the broadcast ends with the internal player's list.
+      Bool("InternalSettings", "StopAtListEnd", false),
       Bool("InternalSettings", "Mute", false),
       Int("InternalSettings", "PlayerLevel", 0, C::Negate),
       Int("InternalSettings", "PlayerListenLevel", 0),

@@ -136,6 +136,32 @@ TEST_F(CoreOnAir, DeadAirIsWarnedOfAndEndsTheBroadcastAndSoundStartsItAgain) {
   ExpectToneHeard("again.mp3");
 }
 
+TEST_F(CoreOnAir, TheEndOfThePlayersListEndsTheBroadcastWhenChosen) {
+  QTemporaryDir songs;
+  QStringList files;
+  for (const char* name : {"a.wav", "b.wav"}) {
+    files << songs.filePath(QString::fromLatin1(name));
+    QProcess ffmpeg;
+    ffmpeg.start(testenv::FindProgram("ffmpeg"),
+                 {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-ac", "2", files.last()});
+    ASSERT_TRUE(ffmpeg.waitForFinished(30000) && ffmpeg.exitCode() == 0);
+    ASSERT_TRUE(core->Player->RegisterFile(files.last()));
+  }
+  ApplySettings(*core, {{"InternalSettings/StopAtListEnd", true}});
+  core->Player->Continuous = true;
+  int listEnds = 0;
+  QObject::connect(core->Player, &TInternalPlayer::ListEnded, core.get(), [&] { ++listEnds; });
+  GoOnAir();
+  ASSERT_TRUE(core->Player->PlayEntry(0));
+  // The first file ends and the second follows: still on air.
+  ASSERT_TRUE(PumpUntil([&] { return core->Player->PlayIndex() == 1; }, 15000));
+  EXPECT_TRUE(core->OnAir->Connected());
+  ASSERT_TRUE(PumpUntil([&] { return !core->OnAir->Active(); }, 15000));
+  EXPECT_EQ(listEnds, 1);
+  EXPECT_EQ(core->StatusTimers->StatusText(), QStringLiteral("プレイリストの最後まで再生したため放送を終了しました"));
+  EXPECT_FALSE(core->StatusTimers->ReconnectCounting());
+}
+
 TEST_F(CoreOnAir, ABusyMainThreadLeavesNoGapInTheStream) {
   GoOnAir();
   // A listener on its own thread notes when each piece of the stream arrives.
