@@ -1,6 +1,5 @@
 // The main window's settings, update check, font change and confirmed close.
 #include <QAbstractButton>
-#include <algorithm>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +16,7 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 
 #include "app/font_record.h"
 #include "app/broadcast_core.h"
