@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -150,7 +151,10 @@ TEST(FormStream, MissingEnginesCannotBeChosen) {
   EXPECT_EQ(ogg.FlacPanel->text(), "Available");
   ogg.EncType5->setChecked(true);
   ogg.ComboFlacLevel->setCurrentText("8");
+  ogg.ComboSplit->setCurrentIndex(1);
+  EXPECT_TRUE(ogg.SpinSplitMinutes->isEnabled());
   ogg.ComboSplit->setCurrentIndex(2);
+  EXPECT_FALSE(ogg.SpinSplitMinutes->isEnabled()) << "the clock's hours need no minutes";
   const TStreamChoices chosen = ogg.Choices();
   EXPECT_TRUE(chosen.EncType5 && !chosen.EncType4 && !chosen.EncType1);
   EXPECT_EQ(chosen.ComboFlacLevel, 8);

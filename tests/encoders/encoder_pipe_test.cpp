@@ -191,6 +191,9 @@ TEST(EncoderPipe, ProgramsThatRefuseTheirCommandLineEndAtOnceAndSayWhy) {
       {"qaac", {"--adts", "--cbr", "48", "--he", "--raw", "-", "-o", "-"}, "HE-AAC"},
       {"ZadaVarede", {"-b", "24", "-m", "j", "-sf", "44100", "-df", "44100", "-opt"}, "24 kbit/s"},
       {"ZadaVarede", {"-b", "128", "-x", "1"}, "unknown option -x"},
+      {"ogg_opus", {"--bitrate", "600", "-"}, "bad value for --bitrate: 600 (6..510)"},
+      {"ogg_flac", {"--level", "9", "-"}, "bad value for --level: 9 (0..8)"},
+      {"ogg_flac", {"--level", "5"}, "needs --level and -"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.says);

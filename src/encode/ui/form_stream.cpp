@@ -220,6 +220,10 @@ QWidget* TFormStream::BuildSaveGroup() {
   SpinSplitMinutes->setRange(1, 24 * 60);
   SpinSplitMinutes->setValue(60);
   SpinSplitMinutes->setSuffix(QStringLiteral(" 分"));
+  // The minutes matter only for "every N minutes".
+  connect(ComboSplit, &QComboBox::currentIndexChanged, SpinSplitMinutes,
+          [this](int index) { SpinSplitMinutes->setEnabled(index == 1 && ComboSplit->isEnabled()); });
+  SpinSplitMinutes->setEnabled(false);
   auto* split = new QHBoxLayout;
   split->addWidget(new QLabel(QStringLiteral("WAVE の分割:"), GroupStreamSave));
   split->addWidget(ComboSplit, 1);
@@ -328,6 +332,7 @@ void TFormStream::EnableControls(bool enable) {
   EncType5->setEnabled(enable && FFound.Contains(TCurrentMode::cmFlac));
   EditSaveStream->setReadOnly(!enable);
   if (enable) {
+    SpinSplitMinutes->setEnabled(ComboSplit->currentIndex() == 1);
     EncodeUsePsyAnalize->setEnabled(SpeedGogo->isChecked());
     EncodeUseLPF->setEnabled(SpeedGogo->isChecked());
   }
