@@ -22,6 +22,7 @@
 #include "app/station_state.h"
 #include "app/stored_settings.h"
 #include "app/thread_syncs.h"
+#include "app/silence_guard.h"
 #include "app/update_check.h"
 #include "audio/audio_system.h"
 #include "audio/internal_player.h"
@@ -79,6 +80,7 @@ TBroadcastCore::TBroadcastCore(const QString& programDir, std::unique_ptr<TDialo
     return FOfflineRelay ? FOfflineRelay->PlayUrl()
                          : QStringLiteral("http://127.0.0.1:%1/").arg(OfflinePlayPort);
   };
+  CreateSilenceGuard();
   RestoreStoredSources();
   // The station on the session bus: scripts drive the same model as the window.
   QDBusConnection bus = QDBusConnection::sessionBus();
@@ -198,6 +200,19 @@ QString TBroadcastCore::DirectoryHost() const {
 
 void TBroadcastCore::CreatePlayer() {
   Player = new TInternalPlayer(Audio->MixerOfInternal(), Audio->Controls(), this);
+  // The end of a file is seen by the player's tick; the core ticks it too,
+  // so a run without the player's page moves on and ends lists as well.
+  FPlayerTick = new QTimer(this);
+  FPlayerTick->setInterval(1000);
+  connect(FPlayerTick, &QTimer::timeout, Player, [this] {
+    if (Player->HasStream()) Player->Tick();
+  });
+  connect(Player, &TInternalPlayer::ListEnded, this, [this] {
+    if (!Setting(QStringLiteral("InternalSettings/StopAtListEnd")).toBool()) return;
+    if (!OnAir->Active() && !OnAir->Starting()) return;
+    Stop();
+    StatusTimers->SetStatusText(QStringLiteral("プレイリストの最後まで再生したため放送を終了しました"));
+  });
   // The default song-title source.
   Titles->InternalPlayerTags = [this]() -> std::optional<TArtistTitle> {
     const auto tags = Player->ArtistTitle();
@@ -385,8 +400,45 @@ void TBroadcastCore::StartDelayedWork(int deviceIndex) {
   StartDelayedTimers();
 }
 
+void TBroadcastCore::CreateSilenceGuard() {
+  TSilenceGuard::THooks h;
+  h.Settings = [this] {
+    TSilenceSettings s;
+    s.ThresholdDb = Setting(QStringLiteral("Silence/Threshold")).toInt();
+    s.Seconds = Setting(QStringLiteral("Silence/Seconds")).toInt();
+    s.Warn = Setting(QStringLiteral("Silence/Warn")).toBool();
+    s.StopBroadcast = Setting(QStringLiteral("Silence/StopBroadcast")).toBool();
+    s.StopRecording = Setting(QStringLiteral("Silence/StopRecording")).toBool();
+    s.StartOnSound = Setting(QStringLiteral("Silence/StartOnSound")).toBool();
+    return s;
+  };
+  h.TakePeak = [this] { return Audio->Chain().TakeMasterPeak(); };
+  h.OnAir = [this] { return OnAir->Connected(); };
+  h.Idle = [this] { return !OnAir->Active() && !OnAir->Starting() && !StatusTimers->ReconnectCounting(); };
+  h.StartBroadcast = [this] { Start(); };
+  h.StopBroadcast = [this] {
+    Stop();
+    StatusTimers->SetStatusText(QStringLiteral("無音が続いたため放送を終了しました"));
+  };
+  // The save files end; what they hold stays, the broadcast goes on.
+  h.StopRecording = [this] { Encoder->CloseSaveFiles(); };
+  h.ShowWarning = [this](const QString& text) {
+    if (text.isEmpty()) {
+      if (StatusTimers->StatusNote.startsWith(QStringLiteral("無音"))) StatusTimers->StatusNote.clear();
+    } else {
+      StatusTimers->StatusNote = text;
+      StatusTimers->SetStatusText(text);
+      std::fprintf(stderr, "tavirel: %s\n", text.toLocal8Bit().constData());  // a run without a window
+    }
+  };
+  Silence = new TSilenceGuard(std::move(h), nullptr, this);
+  connect(OnAir, &TOnAirControl::BroadcastStarted, Silence, &TSilenceGuard::BroadcastStarted);
+}
+
 void TBroadcastCore::StartDelayedTimers() {
   StatusTimers->StartDelayedTimers();
+  Silence->Start();
+  FPlayerTick->start();
   Monitor->StartTimers();
 }
 

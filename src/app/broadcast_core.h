@@ -24,6 +24,7 @@
 #include "encode/current_mode.h"
 #include "encode/stream_choices.h"
 
+class QTimer;
 class TACMEnc;
 class TInternalPlayer;
 class TListenerMonitor;
@@ -37,6 +38,7 @@ class TEncoderEngine;
 class TLiveMuteMirror;
 class TOnAirControl;
 class TPcmSink;
+class TSilenceGuard;
 class TStartupListener;
 class TStationBus;
 class TStationLinks;
@@ -70,6 +72,7 @@ class TBroadcastCore : public QObject, private TOnAirView {
   TOnAirControl* OnAir = nullptr;
   TThreadSyncs* ThreadSyncs = nullptr;
   TStatusTimers* StatusTimers = nullptr;
+  TSilenceGuard* Silence = nullptr;  // dead air on the master signal
   TTitleService* Titles = nullptr;
   // Listener counts of the running broadcast, polled once a minute.
   TListenerMonitor* Monitor = nullptr;
@@ -178,6 +181,8 @@ class TBroadcastCore : public QObject, private TOnAirView {
   void CreatePlayer();
   void CreateMonitor();
   void CreateEncoder();
+  void CreateSilenceGuard();
+  QTimer* FPlayerTick = nullptr;  // the internal player's end detection
   void CreateACM();
   void UpdateCheckFound(const TVersionFile& file);
   QString Msg(const char* key) const { return Messages.Text(QLatin1String(key)); }

@@ -91,6 +91,14 @@ QList<TEncoderEngineReport::TEngine> TEncoderEngineReport::Collect(const QString
                   Launcher(programDir, TCurrentMode::cmAAC),
                   QStringLiteral("付属プログラム (FFmpeg の AAC エンコーダ)"),
                   avcodec};
+  // Our Ogg programs name the libraries they were linked with.
+  const auto own = [&](TCurrentMode mode, const QString& name, const QString& what) {
+    TEngine e{mode, name, available.Contains(mode), Launcher(programDir, mode), what, {}};
+    if (e.Available) e.Version = VersionLine(run(e.Launcher));
+    return e;
+  };
+  list << own(TCurrentMode::cmOpus, QStringLiteral("Opus (Ogg)"), QStringLiteral("付属プログラム (libopus, libopusenc)"));
+  list << own(TCurrentMode::cmFlac, QStringLiteral("FLAC (Ogg)"), QStringLiteral("付属プログラム (libFLAC)"));
   return list;
 }
 

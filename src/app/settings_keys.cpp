@@ -82,6 +82,8 @@ QList<TSettingKey> BuildTable() {
       Bool("Stream", "UseMP3", true),
       Bool("Stream", "UseOgg", false),
       Bool("Stream", "UseAAC", false),
+      Bool("Stream", "UseOpus", false),
+      Bool("Stream", "UseFlac", false),
       Runtime(Bool("Stream", "MP3UseACM", false)),
       Runtime(Bool("Stream", "MP3UseLame", false)),
       Runtime(Bool("Stream", "MP3UseGogo", false)),
@@ -89,6 +91,8 @@ QList<TSettingKey> BuildTable() {
       Bool("Stream", "WriteWave", false),
       Bool("Stream", "WriteEncoded", false),
       Text("Stream", "WriteFolder"),
+      Int("Stream", "WaveSplit", 0),  // 0 none, 1 every WaveSplitMinutes, 2 at each full hour
+      Int("Stream", "WaveSplitMinutes", 60),
       Int("MP3Encode", "Channel", 0),
       Text("MP3Encode", "Bitrate", QStringLiteral("32")),
       Text("MP3Encode", "SampleRate", QStringLiteral("22050")),
@@ -97,6 +101,17 @@ QList<TSettingKey> BuildTable() {
       Float("OggEncode", "Quality", 0.1, C::Hundredths),
       Text("AACEncode", "Bitrate", QStringLiteral("48")),
       Int("AACEncode", "Type", 1),  // LC: no HE encoder exists here
+      Text("OpusEncode", "Bitrate", QStringLiteral("96")),
+      Text("FlacEncode", "Level", QStringLiteral("5")),
+      // Dead air on the master signal and what to do about it.
+      Int("Silence", "Threshold", -50),  // dBFS
+      Int("Silence", "Seconds", 30),
+      Bool("Silence", "Warn", true),
+      Bool("Silence", "StopBroadcast", false),
+      Bool("Silence", "StopRecording", false),
+      Bool("Silence", "StartOnSound", false),
+      // Automated shows: the broadcast ends with the internal player's list.
+      Bool("InternalSettings", "StopAtListEnd", false),
       Bool("InternalSettings", "Mute", false),
       Int("InternalSettings", "PlayerLevel", 0, C::Negate),
       Int("InternalSettings", "PlayerListenLevel", 0),

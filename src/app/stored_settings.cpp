@@ -37,12 +37,17 @@ TProgramInfo Program(const TSettingsValues& v) {
 
 TStreamChoices StreamChoices(const TSettingsValues& v, const TCurrentModes& available) {
   TStreamChoices c;
-  // The three format buttons are exclusive and take the stored flags in
-  // order, so the last one set wins; with none set MP3 stays chosen.
-  const bool aac = Bool(v, "Stream/UseAAC", false);
-  const bool ogg = !aac && Bool(v, "Stream/UseOgg", false);
-  c.EncType1 = !aac && !ogg;
+  // The format buttons are exclusive and take the stored flags in order
+  // (MP3, Ogg, AAC, Opus, FLAC), so the last one set wins; with none set MP3
+  // stays chosen.
+  const bool flac = Bool(v, "Stream/UseFlac", false);
+  const bool opus = !flac && Bool(v, "Stream/UseOpus", false);
+  const bool aac = !flac && !opus && Bool(v, "Stream/UseAAC", false);
+  const bool ogg = !flac && !opus && !aac && Bool(v, "Stream/UseOgg", false);
+  c.EncType1 = !aac && !ogg && !opus && !flac;
   c.EncType2 = ogg;
+  c.EncType4 = opus;
+  c.EncType5 = flac;
   const bool lame = available.Contains(TCurrentMode::cmLame);
   const bool gogo = available.Contains(TCurrentMode::cmMP3);
   const bool acm = available.Contains(TCurrentMode::cmACM);
@@ -63,9 +68,13 @@ TStreamChoices StreamChoices(const TSettingsValues& v, const TCurrentModes& avai
   c.TrackQuality = Int(v, "OggEncode/Quality", 10);
   c.ComboAACBit = Text(v, "AACEncode/Bitrate").toInt();
   c.ComboAACType = Int(v, "AACEncode/Type", 1);
+  c.ComboOpusBit = Text(v, "OpusEncode/Bitrate").toInt();
+  c.ComboFlacLevel = Text(v, "FlacEncode/Level").toInt();
   c.CheckSaveStreamWave = Bool(v, "Stream/WriteWave", false);
   c.CheckSaveStreamMP3 = Bool(v, "Stream/WriteEncoded", false);
   c.EditSaveStream = Text(v, "Stream/WriteFolder");
+  c.SplitMode = Int(v, "Stream/WaveSplit", 0);
+  c.SplitMinutes = Int(v, "Stream/WaveSplitMinutes", 60);
   return c;
 }
 

@@ -139,15 +139,18 @@ TInternalPlayer::TTick TInternalPlayer::Tick() {
   FSongFinal = FStream->Ended() || (!FInMixer && t.Length > 0 && t.Position >= t.Length);
   t.Final = FSongFinal;
   if (!FSongFinal) return t;
-  if (!FPosted) {
+  const bool firstSight = !FPosted;
+  if (firstSight) {
     FPosted = true;
     emit SongEnded();
   }
+  bool moved = false;
   if (Continuous) {
-    if (!PlayEntry(FPlayIndex + 1) && Repeat) PlayEntry(0);
+    moved = PlayEntry(FPlayIndex + 1) || (Repeat && PlayEntry(0));
   } else if (Repeat) {
-    PlayEntry(FPlayIndex);
+    moved = PlayEntry(FPlayIndex);
   }
+  if (firstSight && !moved) emit ListEnded();
   return t;
 }
 

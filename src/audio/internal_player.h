@@ -81,7 +81,8 @@ class TInternalPlayer : public QObject {
   bool Repeat = false;
 
   // The position tick (every second while a file is open): detects the end,
-  // announces it once and moves on by the continuous and repeat rules.
+  // announces it once and moves on by the continuous and repeat rules. The
+  // core and a page showing the player may both call it.
   TTick Tick();
   bool SongFinal() const { return FSongFinal; }
   bool Posted() const { return FPosted; }
@@ -98,6 +99,9 @@ class TInternalPlayer : public QObject {
   // The end of the open file, told once per opened file (the remote
   // control's callback is notified from here).
   void SongEnded();
+  // Playback has ended for good: a file ended and the continuous and repeat
+  // rules start no other (after SongEnded, once per file).
+  void ListEnded();
 
  private:
   void Detach();

@@ -149,6 +149,15 @@ bool TRecordChain::RecordProc(const int16_t* buffer, size_t length) {
     else
       MixMaster(FLive.data(), FInternal.data(), FCall.data(), FVMix.data(), FMaster.data(), samples, g);
     if (FSoundFilter.Tag() > 0) FSoundFilter.Processing(FMaster.data(), frames);
+    {
+      int peak = 0;
+      if (!g.MasterMuted)
+        for (size_t i = 0; i < samples; ++i) peak = std::max(peak, std::abs(static_cast<int>(FMaster[i])));
+      // Lock-free maximum with the reader's exchange; never waits.
+      int seen = FMasterPeak.load(std::memory_order_relaxed);
+      while (peak > seen && !FMasterPeak.compare_exchange_weak(seen, peak, std::memory_order_relaxed)) {
+      }
+    }
 
     const auto onAir = FOnAir.load();
     if (onAir->encoder) {

@@ -69,6 +69,9 @@ class TRecordChain {
   void UseSyncCounter(std::atomic<int32_t>& counter) { FSyncCounter = &counter; }
   // Peak absolute live sample of the last block while the Tool page shows.
   double AboutMax() const { return FAboutMax.load(); }
+  // Any thread: the loudest master sample (absolute) since the last call, and
+  // back to 0. Kept for every block, so the silence watch sees each one.
+  int TakeMasterPeak() { return FMasterPeak.exchange(0); }
 
  private:
   struct TOnAir {
@@ -89,6 +92,7 @@ class TRecordChain {
   std::atomic<int32_t> FOwnSyncCounter{0};
   std::atomic<int32_t>* FSyncCounter = &FOwnSyncCounter;
   std::atomic<double> FAboutMax{0.0};
+  std::atomic<int> FMasterPeak{0};
   std::atomic<bool> FMeterViews{true};
   const std::atomic<bool>* FInternalShowing = nullptr;
   // Capture thread only: the views' copies on their way to the sink.

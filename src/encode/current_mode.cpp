@@ -7,6 +7,8 @@ const char* CurrentModeName(TCurrentMode mode) {
     case TCurrentMode::cmACM: return "cmACM";
     case TCurrentMode::cmOgg: return "cmOgg";
     case TCurrentMode::cmAAC: return "cmAAC";
+    case TCurrentMode::cmOpus: return "cmOpus";
+    case TCurrentMode::cmFlac: return "cmFlac";
   }
   return "?";
 }

@@ -11,6 +11,8 @@ enum class TCurrentMode : uint8_t {
   cmACM = 2,   // in-process ACM encoder
   cmOgg = 3,   // Ogg Vorbis program
   cmAAC = 4,   // AAC program (ADTS frames)
+  cmOpus = 5,  // Ogg Opus program
+  cmFlac = 6,  // Ogg FLAC program
 };
 
 // A set of TCurrentMode, one bit per mode.

@@ -20,6 +20,8 @@ QString TEncoderCommandBuilder::ProgramName(TCurrentMode mode) {
     case TCurrentMode::cmLame: return QStringLiteral("lame");
     case TCurrentMode::cmOgg: return QStringLiteral("oggenc2");
     case TCurrentMode::cmAAC: return QStringLiteral("qaac");
+    case TCurrentMode::cmOpus: return QStringLiteral("ogg_opus");
+    case TCurrentMode::cmFlac: return QStringLiteral("ogg_flac");
     case TCurrentMode::cmACM: break;
   }
   return {};
@@ -47,6 +49,12 @@ TEncoderCommand TEncoderCommandBuilder::Build(TCurrentMode mode, const TEncoderS
       args = QStringLiteral("--adts --cbr %1 %2 --raw - -o -")
                  .arg(QString::number(s.AAC.Bitrate / 1000),
                       s.AAC.EncodeType == TEncodeType::aet_he ? QStringLiteral("--he") : QString());
+      break;
+    case TCurrentMode::cmOpus:
+      args = QStringLiteral("--bitrate %1 -").arg(s.Opus.Bitrate);
+      break;
+    case TCurrentMode::cmFlac:
+      args = QStringLiteral("--level %1 -").arg(s.Flac.Level);
       break;
     case TCurrentMode::cmMP3: {
       const TGogoTeaDummy& g = s.GogoTeaMemory1;

@@ -41,7 +41,8 @@ bool TEncoderDetection::ProgramPresent(const QString& programDir, TCurrentMode m
 
 TCurrentModes TEncoderDetection::Detect(const QString& programDir) {
   TCurrentModes found;
-  for (TCurrentMode m : {TCurrentMode::cmMP3, TCurrentMode::cmLame, TCurrentMode::cmOgg, TCurrentMode::cmAAC})
+  for (TCurrentMode m : {TCurrentMode::cmMP3, TCurrentMode::cmLame, TCurrentMode::cmOgg, TCurrentMode::cmAAC,
+                         TCurrentMode::cmOpus, TCurrentMode::cmFlac})
     if (ProgramPresent(programDir, m)) found.Include(m);
   return found;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "encode/encoder_command.h"
+#include "encode/recording_split.h"
 #include "encode/save_name.h"
 
 bool TEncoderSetupHost::SetupACM(TStreamFormat*, int*, QString* messageKey) {
@@ -64,7 +65,10 @@ TEncoderSetupResult TEncoderSetup::Run(const TStreamChoices& page, const TBroadc
            : page.Engine == TMp3Engine::Lame ? TCurrentMode::cmLame
                                              : TCurrentMode::cmACM;
   } else {
-    mode = page.EncType2 ? TCurrentMode::cmOgg : TCurrentMode::cmAAC;
+    mode = page.EncType2   ? TCurrentMode::cmOgg
+           : page.EncType4 ? TCurrentMode::cmOpus
+           : page.EncType5 ? TCurrentMode::cmFlac
+                           : TCurrentMode::cmAAC;
   }
   QString extension = QStringLiteral(".mp3");
 
@@ -122,6 +126,30 @@ TEncoderSetupResult TEncoderSetup::Run(const TStreamChoices& page, const TBroadc
                   QString::number(static_cast<int>(std::nearbyint(nominal))), QStringLiteral("2")};
       break;
     }
+    case TCurrentMode::cmOpus:
+    case TCurrentMode::cmFlac: {
+      const bool opus = mode == TCurrentMode::cmOpus;
+      const QStringList allowed = opus ? stream_lists::OpusBitrates() : stream_lists::FlacLevels();
+      const int value = opus ? page.ComboOpusBit : page.ComboFlacLevel;
+      if (!allowed.contains(QString::number(value))) {
+        TEncoderSetupResult refused;
+        refused.ErrorText = opus ? QStringLiteral("Opus のビットレート %1 kbit/s は使えません。ストリームページの一覧から選んでください。").arg(value)
+                                 : QStringLiteral("FLAC の圧縮レベル %1 は使えません。ストリームページの一覧（0～8）から選んでください。").arg(value);
+        return refused;
+      }
+      // Lossless runs at up to the PCM rate itself.
+      const int kbps = opus ? value : kFlacNominalKbps;
+      if (NeedsLadioCheck(kbps, target.Server) && !host.ConfirmHighBitrate()) return Refuse(QString());
+      if (opus) settings.Opus.Bitrate = value;
+      else settings.Flac.Level = value;
+      extension = opus ? QStringLiteral(".opus") : QStringLiteral(".oga");
+      if (!target.Mount.isEmpty()) r.Mount = OggMount(target.Mount);
+      r.WriteBackMount = r.Mount != target.Mount;
+      // Opus always decodes at 48 kHz; FLAC keeps the master signal's rate.
+      r.Format = {QStringLiteral("audio/ogg"), opus ? QStringLiteral("48000") : QStringLiteral("44100"),
+                  QString::number(kbps), QStringLiteral("2")};
+      break;
+    }
     case TCurrentMode::cmAAC: {
       if (page.ComboAACBit <= 0) return Refuse(QStringLiteral("MSG_INVALID_BITRATE"));
       // No HE-AAC encoder is available: LC frames announced as HE would
@@ -140,7 +168,9 @@ TEncoderSetupResult TEncoderSetup::Run(const TStreamChoices& page, const TBroadc
   r.Mode = mode;
   if (mode == TCurrentMode::cmMP3 || mode == TCurrentMode::cmLame) r.WriteBackMount = true;
 
-  if (saving) r.SaveBaseName = TSaveName::FreeBaseName(page.EditSaveStream, target.Title, now, {extension, ".wav"});
+  const TRecordingSplit split(TRecordingSplit::ModeFromInt(page.SplitMode), page.SplitMinutes);
+  const QString firstPart = split.Active() ? TRecordingSplit::PartPath(QString(), 1) : QStringLiteral(".wav");
+  if (saving) r.SaveBaseName = TSaveName::FreeBaseName(page.EditSaveStream, target.Title, now, {extension, firstPart});
   if (page.CheckSaveStreamMP3) {
     auto file = std::make_unique<QFile>(r.SaveBaseName + extension);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -152,7 +182,8 @@ TEncoderSetupResult TEncoderSetup::Run(const TStreamChoices& page, const TBroadc
   }
   if (page.CheckSaveStreamWave) {
     auto wave = std::make_unique<TWaveLog>();
-    const QString path = r.SaveBaseName + QStringLiteral(".wav");
+    if (split.Active()) wave->SetSplit(split, r.SaveBaseName);
+    const QString path = r.SaveBaseName + firstPart;
     if (!wave->Create(path)) {
       TEncoderSetupResult failed;
       failed.ErrorText = QStringLiteral("保存ファイルを作成できません: %1 (%2)").arg(path, wave->ErrorText());

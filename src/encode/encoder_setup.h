@@ -30,6 +30,10 @@ class TEncoderSetupHost {
 // The server's host name part that marks the Ladio service.
 inline constexpr char kLadioDomain[] = "ladio.example";
 
+// The rate announced for a lossless stream: 16-bit stereo PCM at 44.1 kHz,
+// the most it can take.
+inline constexpr int kFlacNominalKbps = 1411;
+
 struct TBroadcastTarget {
   QString Title;   // channel title (save file names)
   QString Server;  // server address as entered
@@ -43,7 +47,7 @@ struct TEncoderSetupResult {
 
   TCurrentMode Mode = TCurrentMode::cmLame;
   TStreamFormat Format;
-  QString Mount;                 // the mount to use (".ogg" added for Ogg Vorbis)
+  QString Mount;                 // the mount to use (".ogg" added for the Ogg formats)
   bool WriteBackMount = false;   // write Mount back to the General page's "Mount" item
   double PrefilterCutoff = 0.0;  // low-pass cutoff as a fraction of 44100 Hz; 0: leave it off
   QString SaveBaseName;
@@ -69,6 +73,6 @@ class TEncoderSetup {
   // Cutoff of the low-pass prefilter for a destination rate, as a fraction of
   // 44100 Hz; 0 when the rate needs none.
   static double PrefilterCutoff(int destSamplingRate);
-  // The mount point an Ogg Vorbis stream is sent to.
+  // The mount point an Ogg stream (Vorbis, Opus, FLAC) is sent to.
   static QString OggMount(const QString& mount);
 };

@@ -12,8 +12,9 @@ class TSaveName {
  public:
   // The longest file name the file systems take, in bytes of UTF-8.
   static constexpr int kNameMaxBytes = 255;
-  // Room kept for the extension added later (".wav", ".mp3", ".ogg", ".aac").
-  static constexpr int kExtensionBytes = 4;
+  // Room kept for what is added later: an extension (".wav", ".mp3", ".opus")
+  // or a part number with its extension ("-0001.wav").
+  static constexpr int kExtensionBytes = 9;
 
   // The title with the characters a file name cannot hold replaced by their
   // full-width look-alikes (the separators "/" and "\\" among them), and NUL,

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -50,19 +51,51 @@ TWaveLog::~TWaveLog() { Finish(); }
 bool TWaveLog::Create(const QString& path) {
   std::lock_guard lock(FLock);
   CloseLocked();
-  FPath = path;
   FError.clear();
-  FDataBytes = FHeaderAt = 0;
   FReported = false;
-  FFd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (FFd < 0) {
+  FPart = 1;
+  if (!OpenLocked(FSplit.Active() ? TRecordingSplit::PartPath(FSplitBase, 1) : path)) {
     FError = TSaveWrite::Reason(errno);
     return false;
   }
+  return true;
+}
+
+void TWaveLog::SetSplit(const TRecordingSplit& split, const QString& base) {
+  std::lock_guard lock(FLock);
+  FSplit = split;
+  FSplitBase = base;
+}
+
+bool TWaveLog::OpenLocked(const QString& path) {
+  FPath = path;
+  FDataBytes = FHeaderAt = 0;
+  FPartLimit = FSplit.PartBytes();
+  FFd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (FFd < 0) return false;
   // The header is written in place (pwrite); sound follows it.
   if (!WriteHeaderLocked() || ::lseek(FFd, static_cast<off_t>(kHeaderBytes), SEEK_SET) < 0) {
-    FError = TSaveWrite::Reason(errno);
+    const int error = errno;
     CloseLocked();
+    errno = error;
+    return false;
+  }
+  return true;
+}
+
+bool TWaveLog::NextPartLocked(int* why) {
+  if (!WriteHeaderLocked()) {
+    *why = errno;
+    return false;
+  }
+  CloseLocked();
+  if (!FError.isEmpty()) {
+    *why = EIO;
+    return false;
+  }
+  ++FPart;
+  if (!OpenLocked(TRecordingSplit::PartPath(FSplitBase, FPart))) {
+    *why = errno;
     return false;
   }
   return true;
@@ -104,19 +137,41 @@ void TWaveLog::WritePcm(const void* data, size_t bytes) {
   {
     std::lock_guard lock(FLock);
     if (FFd < 0 || !data || bytes == 0) return;
-    size_t written = 0;
+    const auto* p = static_cast<const uint8_t*>(data);
     int why = 0;
-    const bool ok = TSaveWrite::WriteAll(FFd, data, bytes, &written, &why);
-    FDataBytes += written;
-    if (ok && FDataBytes - FHeaderAt >= kHeaderEveryBytes && !WriteHeaderLocked()) why = errno;
-    if (ok && why == 0) return;
-    FailLocked(why);
-    if (FReported) return;
+    while (bytes > 0) {
+      // A block that crosses a cut is divided there: blocks hold whole
+      // frames, and so does every part.
+      size_t n = bytes;
+      if (FPartLimit > 0) n = static_cast<size_t>(std::min<uint64_t>(n, FPartLimit - FDataBytes));
+      if (!WriteLocked(p, n, &why)) {
+        FailLocked(why);
+        break;
+      }
+      p += n;
+      bytes -= n;
+      if (FPartLimit > 0 && FDataBytes >= FPartLimit && !NextPartLocked(&why)) {
+        // The finished part is whole; the next one could not be made.
+        if (FFd >= 0) FailLocked(why);
+        else if (FError.isEmpty()) FError = TSaveWrite::Reason(why);
+        break;
+      }
+    }
+    if (why == 0 || FReported) return;
     FReported = true;
     report = FOnError;
     error = FError;
   }
   if (report) report(error);
+}
+
+bool TWaveLog::WriteLocked(const uint8_t* data, size_t bytes, int* why) {
+  size_t written = 0;
+  const bool ok = TSaveWrite::WriteAll(FFd, data, bytes, &written, why);
+  FDataBytes += written;
+  if (ok && FDataBytes - FHeaderAt >= kHeaderEveryBytes && !WriteHeaderLocked()) *why = errno;
+  if (!ok && *why == 0) *why = EIO;
+  return ok && *why == 0;
 }
 
 void TWaveLog::Finish() {
@@ -148,6 +203,11 @@ QString TWaveLog::ErrorText() const {
 QString TWaveLog::Path() const {
   std::lock_guard lock(FLock);
   return FPath;
+}
+
+int TWaveLog::Part() const {
+  std::lock_guard lock(FLock);
+  return FPart;
 }
 
 uint64_t TWaveLog::DataBytes() const {

@@ -11,6 +11,10 @@
 //
 // WritePcm runs on the capture thread; Create on the main thread; Finish on
 // the main thread or the thread that ends the broadcast's encoder.
+//
+// A split recording goes to numbered parts: at each cut the part is finished
+// and the next one created on the capture thread, and the block that crosses
+// the cut is divided between the two at a frame boundary.
 
 #include <QString>
 #include <array>
@@ -19,6 +23,7 @@
 #include <mutex>
 
 #include "encode/pcm_sink.h"
+#include "encode/recording_split.h"
 
 class TWaveLog : public TPcmSink {
  public:
@@ -33,6 +38,9 @@ class TWaveLog : public TPcmSink {
   // Creates (or replaces) the file and writes the header for an empty file.
   // False when the file cannot be written; ErrorText() then says why.
   bool Create(const QString& path);
+  // Cuts the recording into parts TRecordingSplit::PartPath(base, 1, 2, ...);
+  // the next Create opens the first part (its path argument is not used).
+  void SetSplit(const TRecordingSplit& split, const QString& base);
   // Called with ErrorText() on the thread that met the first failed write
   // (not for a failed Create). Set it before the first WritePcm.
   void SetErrorHandler(std::function<void(const QString& error)> handler);
@@ -44,8 +52,10 @@ class TWaveLog : public TPcmSink {
   bool IsOpen() const;
   QString ErrorText() const;
   QString Path() const;
-  // Sound bytes in the file (after the header).
+  // Sound bytes in the file (after the header), of the current part when split.
   uint64_t DataBytes() const;
+  // The number of the current part (1 when not split).
+  int Part() const;
 
   // The 44-byte header of a file of `fileSize` bytes. Size fields that would
   // pass 4 GiB hold 0xFFFFFFFF, which players read as "up to the end".
@@ -53,6 +63,11 @@ class TWaveLog : public TPcmSink {
 
  private:
   bool WriteHeaderLocked();
+  bool OpenLocked(const QString& path);
+  // Writes one block that does not cross a cut; false (with `why`) on failure.
+  bool WriteLocked(const uint8_t* data, size_t bytes, int* why);
+  // Finishes the part and opens the next; false (with `why`) when it cannot.
+  bool NextPartLocked(int* why);
   // Records the failure, leaves the file as a valid WAVE of what it holds and closes it.
   void FailLocked(int error);
   void CloseLocked();
@@ -64,5 +79,9 @@ class TWaveLog : public TPcmSink {
   uint64_t FDataBytes = 0;
   uint64_t FHeaderAt = 0;  // FDataBytes when the header was last written
   bool FReported = false;
+  TRecordingSplit FSplit;
+  QString FSplitBase;
+  int FPart = 1;
+  uint64_t FPartLimit = 0;  // sound bytes of the current part; 0: no limit
   std::function<void(const QString&)> FOnError;
 };

@@ -14,13 +14,13 @@ TEST(EncoderEngineReport, WithoutTheEncoderFolderEveryEngineIsUnavailable) {
     probed << program;
     return QStringLiteral("LAME 64bits version 3.100 (http://lame.sf.net)\n");
   });
-  ASSERT_EQ(engines.size(), 5);
+  ASSERT_EQ(engines.size(), 7);  // GOGO, LAME, ACM, Ogg Vorbis, AAC, Opus, FLAC
   for (const auto& e : engines) {
     EXPECT_FALSE(e.Available) << e.Name.toStdString();
     EXPECT_TRUE(e.Launcher.startsWith(empty.path())) << e.Launcher.toStdString();
   }
   const QString text = TEncoderEngineReport::Text(engines);
-  EXPECT_EQ(text.count("使用不可"), 5);
+  EXPECT_EQ(text.count("使用不可"), 7);
   EXPECT_EQ(text.count("使用可能"), 0);
   // The system programs are still named, so the user sees what is missing where.
   EXPECT_TRUE(probed.contains("/usr/bin/lame"));

@@ -173,6 +173,8 @@ TEST_F(InternalPlayerTest, EndOfFileFollowsContinuousAndRepeatAndIsAnnouncedOnce
   for (const QString& p : paths) player.RegisterFile(p);
   int announced = 0;
   QObject::connect(&player, &TInternalPlayer::SongEnded, [&] { ++announced; });
+  int listEnds = 0;
+  QObject::connect(&player, &TInternalPlayer::ListEnded, [&] { ++listEnds; });
 
   struct Case {
     const char* what;
@@ -192,7 +194,7 @@ TEST_F(InternalPlayerTest, EndOfFileFollowsContinuousAndRepeatAndIsAnnouncedOnce
     player.Continuous = c.cont;
     player.Repeat = c.repeat;
     ASSERT_TRUE(player.PlayEntry(c.start));
-    announced = 0;
+    announced = listEnds = 0;
     EXPECT_FALSE(player.Tick().Final) << c.what;
     Drain();
     const auto tick = player.Tick();
@@ -201,11 +203,13 @@ TEST_F(InternalPlayerTest, EndOfFileFollowsContinuousAndRepeatAndIsAnnouncedOnce
     EXPECT_EQ(player.PlayIndex(), c.index) << c.what;
     EXPECT_EQ(player.StreamPath(), c.path) << c.what;
     EXPECT_EQ(player.IsPlaying(), c.playing) << c.what;
+    EXPECT_EQ(listEnds, c.playing ? 0 : 1) << c.what;
     if (!c.playing) {
       // The tick keeps seeing the end every second, but announces it only once.
       player.Tick();
       player.Tick();
       EXPECT_EQ(announced, 1) << c.what;
+      EXPECT_EQ(listEnds, 1) << c.what;
       EXPECT_TRUE(player.Posted());
     }
   }

@@ -17,6 +17,7 @@
 #include "app/broadcast_core.h"
 #include "app/encoder_engine.h"
 #include "app/on_air_control.h"
+#include "app/silence_guard.h"
 #include "app/status_timers.h"
 #include "audio/audio_system.h"
 #include "audio/internal_player.h"
@@ -106,6 +107,59 @@ TEST_F(CoreOnAir, StartsReconnectsAndStopsWithoutAnyWidget) {
 
   EXPECT_FALSE(QCoreApplication::instance()->inherits("QApplication"));
   EXPECT_TRUE(QApplication::allWidgets().isEmpty());
+}
+
+TEST_F(CoreOnAir, DeadAirIsWarnedOfAndEndsTheBroadcastAndSoundStartsItAgain) {
+  ApplySettings(*core, {{"Silence/Seconds", 2}, {"Silence/Threshold", -50}, {"Silence/Warn", true},
+                        {"Silence/StopBroadcast", true}, {"Silence/StartOnSound", true}});
+  QStringList warnings;
+  QObject::connect(core->Silence, &TSilenceGuard::SilenceDetected, core.get(),
+                   [&] { warnings << core->StatusTimers->StatusText(); });
+  GoOnAir();
+  ExpectToneHeard("tone.mp3");
+  EXPECT_TRUE(warnings.isEmpty());
+
+  // The cable is pulled: the source delivers digital silence.
+  pulse.StopFeeding("mic");
+  pulse.StartFeeding("mic", [](int16_t* p, size_t frames, uint64_t) { std::fill(p, p + frames * 2, int16_t{0}); });
+  ASSERT_TRUE(PumpUntil([&] { return !core->OnAir->Active(); }, 20000));
+  ASSERT_EQ(warnings.size(), 1);
+  EXPECT_TRUE(warnings.first().contains(QStringLiteral("無音が 2 秒続いています"))) << warnings.first().toStdString();
+  EXPECT_EQ(core->StatusTimers->StatusText(), QStringLiteral("無音が続いたため放送を終了しました"));
+  EXPECT_FALSE(core->StatusTimers->ReconnectCounting()) << "a stop for dead air is not a lost connection";
+  ASSERT_TRUE(PumpUntil([&] { return !icecast.SourceStatus(kMount).has_value(); }, 10000));
+
+  // Sound again: the show goes back on air by itself.
+  pulse.StopFeeding("mic");
+  pulse.StartFeeding("mic", PulseDaemon::Tone(1000, 0.5));
+  ASSERT_TRUE(PumpUntil([&] { return OurStreamOnServer(); }, 20000)) << dialogs->shown.join('\n').toStdString();
+  ExpectToneHeard("again.mp3");
+}
+
+TEST_F(CoreOnAir, TheEndOfThePlayersListEndsTheBroadcastWhenChosen) {
+  QTemporaryDir songs;
+  QStringList files;
+  for (const char* name : {"a.wav", "b.wav"}) {
+    files << songs.filePath(QString::fromLatin1(name));
+    QProcess ffmpeg;
+    ffmpeg.start(testenv::FindProgram("ffmpeg"),
+                 {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-ac", "2", files.last()});
+    ASSERT_TRUE(ffmpeg.waitForFinished(30000) && ffmpeg.exitCode() == 0);
+    ASSERT_TRUE(core->Player->RegisterFile(files.last()));
+  }
+  ApplySettings(*core, {{"InternalSettings/StopAtListEnd", true}});
+  core->Player->Continuous = true;
+  int listEnds = 0;
+  QObject::connect(core->Player, &TInternalPlayer::ListEnded, core.get(), [&] { ++listEnds; });
+  GoOnAir();
+  ASSERT_TRUE(core->Player->PlayEntry(0));
+  // The first file ends and the second follows: still on air.
+  ASSERT_TRUE(PumpUntil([&] { return core->Player->PlayIndex() == 1; }, 15000));
+  EXPECT_TRUE(core->OnAir->Connected());
+  ASSERT_TRUE(PumpUntil([&] { return !core->OnAir->Active(); }, 15000));
+  EXPECT_EQ(listEnds, 1);
+  EXPECT_EQ(core->StatusTimers->StatusText(), QStringLiteral("プレイリストの最後まで再生したため放送を終了しました"));
+  EXPECT_FALSE(core->StatusTimers->ReconnectCounting());
 }
 
 TEST_F(CoreOnAir, ABusyMainThreadLeavesNoGapInTheStream) {

@@ -19,11 +19,14 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <array>
 #include <atomic>
 #include <thread>
 
+#include "app/broadcast_core.h"
+#include "net/title_service.h"
 #include "app/dialog_service.h"
 #include "app/encoder_engine.h"
 #include "app/on_air_control.h"
@@ -139,6 +142,15 @@ TEST_F(Broadcasting, EachEncoderIsHeardByAListenerAndSavedWhole) {
          s.ComboAACBit->setCurrentText("64");
          s.ComboAACType->setCurrentText("LC");
        }, "aac", 44100, 2, 64, ".aac"},
+      {"opus", [](TFormStream& s) {
+         s.EncType4->setChecked(true);
+         s.ComboOpusBit->setCurrentText("64");
+       }, "opus", 48000, 2, 64, ".opus"},
+      // Lossless: the half-scale tone packs to about 210 kbit/s.
+      {"flac", [](TFormStream& s) {
+         s.EncType5->setChecked(true);
+         s.ComboFlacLevel->setCurrentText("5");
+       }, "flac", 44100, 2, 210, ".oga"},
   };
   for (const Broadcast& c : cases) {
     SCOPED_TRACE(c.name);
@@ -153,7 +165,16 @@ TEST_F(Broadcasting, EachEncoderIsHeardByAListenerAndSavedWhole) {
     const QString sentTo = window->FormGeneral->PropGrid1->Value("Mount");
     ASSERT_TRUE(PumpUntil([&] { return icecast.SourceStatus(sentTo).has_value(); }, 5000)) << sentTo.toStdString();
 
+    // A title change while a listener is reading: an Ogg listener's decoder
+    // must go on through it.
+    const bool ogg = sentTo.endsWith(".ogg");
+    const int metaBefore = icecast.AccessLogCount("/admin/metadata");
+    QTimer::singleShot(1000, window.get(), [&] {
+      window->Core.Titles->SetTitle(QStringLiteral("曲名が変わりました"));
+      window->Core.Titles->SendMeta();
+    });
     const QByteArray heard = Listen(icecast.Port(), sentTo, c.kbps * 1000 / 8 * 3);
+    EXPECT_TRUE(PumpUntil([&] { return icecast.AccessLogCount("/admin/metadata") > metaBefore; }, 5000));
     window->BitFinalClick();
     ASSERT_FALSE(window->OnAir->Connected());
     // The encoder ends in the background, and its last frames reach the file then.
@@ -165,7 +186,10 @@ TEST_F(Broadcasting, EachEncoderIsHeardByAListenerAndSavedWhole) {
     EXPECT_EQ(info.value("codec_name"), c.codec);
     EXPECT_EQ(info.value("sample_rate").toInt(), c.sampleRate);
     EXPECT_EQ(info.value("channels").toInt(), c.channels);
-    EXPECT_NEAR(audioprobe::ToneFrequency(audioprobe::DecodeMono(heardPath)), 1000.0, 5.0);
+    const auto heardPcm = audioprobe::DecodeMono(heardPath);
+    EXPECT_NEAR(audioprobe::ToneFrequency(heardPcm), 1000.0, 5.0);
+    // About three seconds came; the decoder read all of it, across the title change.
+    if (ogg) EXPECT_GT(heardPcm.size(), 44100u * 5 / 2);
 
     const QString encoded = SavedFile(c.ext);
     ASSERT_FALSE(encoded.isEmpty());

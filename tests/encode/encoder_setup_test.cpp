@@ -63,6 +63,12 @@ TEST(EncoderSetup, BuildsTheExactCommandLineFormatAndPrefilter) {
   aacLc.EncType1 = false;
   aacLc.ComboAACBit = 48;
   aacLc.ComboAACType = 1;
+  TStreamChoices opus = aacLc;
+  opus.EncType4 = true;
+  opus.ComboOpusBit = 128;
+  TStreamChoices flac = aacLc;
+  flac.EncType5 = true;
+  flac.ComboFlacLevel = 0;
   TStreamChoices gogoPlain = Mp3(TMp3Engine::Gogo, "56", "16000", 0);
   gogoPlain.EncodeUsePsyAnalize = false;
   gogoPlain.EncodeUseLPF = false;
@@ -89,6 +95,9 @@ TEST(EncoderSetup, BuildsTheExactCommandLineFormatAndPrefilter) {
       {"ogg 80", ogg80, "./encoder/oggenc2 -r -R 44100 -M 237 -m 214 -", {"application/ogg", "44100", "237", "2"}, 0.0},
       {"ogg -10", oggLow, "./encoder/oggenc2 -r -R 44100 -M 39 -m 35 -", {"application/ogg", "44100", "39", "2"}, 0.0},
       {"aac lc 48", aacLc, "./encoder/qaac --adts --cbr 48  --raw - -o -", {"audio/aac", "44100", "48", "2"}, 0.0},
+      // Opus decodes at 48 kHz whatever went in; lossless FLAC announces the PCM rate.
+      {"opus 128", opus, "./encoder/ogg_opus --bitrate 128 -", {"audio/ogg", "48000", "128", "2"}, 0.0},
+      {"flac 0", flac, "./encoder/ogg_flac --level 0 -", {"audio/ogg", "44100", "1411", "2"}, 0.0},
   };
   for (const CommandCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,6 +223,31 @@ TEST(EncoderSetup, HeAacIsRefusedBeforeAnyFileIsCreated) {
   EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
+TEST(EncoderSetup, OpusAndFlacValuesOffTheirListsAreRefusedInWords) {
+  // Values an edited settings file may hold; nothing is created for them.
+  const struct {
+    bool opus;
+    int value;
+    const char* names;
+  } cases[] = {{true, 0, "Opus"}, {true, 1000, "Opus"}, {true, 100, "Opus"}, {false, 9, "FLAC"}, {false, -1, "FLAC"}};
+  QTemporaryDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    TStreamChoices page;
+    page.EncType1 = false;
+    (c.opus ? page.EncType4 : page.EncType5) = true;
+    (c.opus ? page.ComboOpusBit : page.ComboFlacLevel) = c.value;
+    page.CheckSaveStreamMP3 = page.CheckSaveStreamWave = true;
+    page.EditSaveStream = dir.path();
+    TEncoderSettings settings;
+    Host host;
+    const TEncoderSetupResult r = StartWith(page, settings, host);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_TRUE(r.ErrorText.contains(c.names) && r.ErrorText.contains("使えません")) << r.ErrorText.toStdString();
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+  }
+}
+
 TEST(EncoderSetup, SaveFolderMustExistWhenSaving) {
   QTemporaryDir dir;
   for (const QString& folder : {dir.filePath("missing"), QString()}) {
@@ -263,6 +297,22 @@ TEST(EncoderSetup, CreatesTheChosenSaveFilesUnderTheBaseNameAndNeverOverwritesOn
   ASSERT_TRUE(r.Ok);
   EXPECT_EQ(r.Mp3Log->fileName(), dir.filePath("My show (20130501 123456-3).ogg"));
   r.WaveLog->Finish();
+
+  // A split recording: the WAVE parts are numbered, and a taken first part
+  // moves the base name on like a taken file does.
+  page.EncType2 = false;
+  page.EncType4 = true;
+  page.SplitMode = 1;
+  page.SplitMinutes = 30;
+  r = TEncoderSetupResult();
+  r = StartWith(page, settings, host);
+  ASSERT_TRUE(r.Ok);
+  EXPECT_EQ(r.Mp3Log->fileName().toStdString(), dir.filePath("My show (20130501 123456).opus").toStdString());
+  EXPECT_EQ(r.WaveLog->Path().toStdString(), dir.filePath("My show (20130501 123456)-0001.wav").toStdString());
+  r = TEncoderSetupResult();
+  r = StartWith(page, settings, host);
+  ASSERT_TRUE(r.Ok);
+  EXPECT_EQ(r.WaveLog->Path().toStdString(), dir.filePath("My show (20130501 123456-2)-0001.wav").toStdString());
 }
 
 TEST(SaveName, ReplacesUnsafeCharactersWithFullWidthOnes) {

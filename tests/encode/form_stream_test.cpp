@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -138,6 +139,34 @@ TEST(FormStream, MissingEnginesCannotBeChosen) {
   EXPECT_EQ(page.VorbisPanel->text(), "Available");
   EXPECT_EQ(page.VorbisPanel->palette().color(QPalette::Window), QColor::fromRgb(0x00FF00));
   EXPECT_EQ(page.AACPanel->text(), "Not Available");
+
+  // Opus and FLAC: a missing program disables its choice; a present one is
+  // chosen with its value, and locking on air keeps it disabled.
+  TFormStream ogg;
+  ogg.EncType4->setChecked(true);
+  ogg.ApplyDetection({TCurrentMode::cmLame, TCurrentMode::cmFlac});
+  EXPECT_FALSE(ogg.EncType4->isEnabled());
+  EXPECT_TRUE(ogg.EncType1->isChecked()) << "the Opus choice falls back to MP3";
+  EXPECT_EQ(ogg.OpusPanel->text(), "Not Available");
+  EXPECT_EQ(ogg.FlacPanel->text(), "Available");
+  ogg.EncType5->setChecked(true);
+  ogg.ComboFlacLevel->setCurrentText("8");
+  ogg.ComboSplit->setCurrentIndex(1);
+  EXPECT_TRUE(ogg.SpinSplitMinutes->isEnabled());
+  ogg.ComboSplit->setCurrentIndex(2);
+  EXPECT_FALSE(ogg.SpinSplitMinutes->isEnabled()) << "the clock's hours need no minutes";
+  const TStreamChoices chosen = ogg.Choices();
+  EXPECT_TRUE(chosen.EncType5 && !chosen.EncType4 && !chosen.EncType1);
+  EXPECT_EQ(chosen.ComboFlacLevel, 8);
+  EXPECT_EQ(chosen.SplitMode, 2);
+  ogg.EnableControls(false);
+  ogg.EnableControls(true);
+  EXPECT_FALSE(ogg.EncType4->isEnabled());
+  EXPECT_TRUE(ogg.EncType5->isEnabled());
+  if (const QString shots = qEnvironmentVariable("TAVIREL_SCREENSHOT_DIR"); !shots.isEmpty()) {
+    ogg.resize(ogg.sizeHint());
+    ogg.grab().save(shots + "/stream_page.png");
+  }
 
   TFormStream gogoOnly;
   gogoOnly.SpeedACM->setChecked(true);

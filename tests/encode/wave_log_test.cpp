@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -26,6 +27,26 @@ std::vector<int16_t> Tone(size_t frames) {
     pcm[2 * i + 1] = static_cast<int16_t>(-pcm[2 * i]);
   }
   return pcm;
+}
+
+// Stereo frames counting up, so that any lost, repeated or moved sample shows.
+std::vector<uint8_t> Counting(size_t frames) {
+  std::vector<uint8_t> bytes(frames * 4);
+  for (size_t i = 0; i < frames; ++i) {
+    const auto v = static_cast<uint32_t>(i * 2654435761u);
+    std::memcpy(&bytes[i * 4], &v, 4);
+  }
+  return bytes;
+}
+
+QByteArray SoundOf(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  const QByteArray all = f.readAll();
+  // A finished part's header counts exactly what it holds.
+  EXPECT_EQ(Le32(all, 40), static_cast<uint32_t>(all.size() - 44)) << path.toStdString();
+  EXPECT_EQ(Le32(all, 4), static_cast<uint32_t>(all.size() - 8)) << path.toStdString();
+  return all.mid(44);
 }
 
 }  // namespace
@@ -125,4 +146,84 @@ TEST(WaveLog, HeaderFollowsTheSoundWithoutFinish) {
   EXPECT_EQ(counted % 4, 0u);
   EXPECT_GE(counted, n - TWaveLog::kHeaderEveryBytes);
   EXPECT_LE(counted, n);
+}
+
+TEST(WaveLog, SplitPartsJoinedEqualTheUnsplitRecordingSampleForSample) {
+  QTemporaryDir dir;
+  const QString base = dir.filePath("show (20261213 100000)");
+  TWaveLog whole, split;
+  split.SetSplit(TRecordingSplit(TRecordingSplit::TMode::EveryMinutes, 1), base);
+  ASSERT_TRUE(whole.Create(dir.filePath("whole.wav")));
+  ASSERT_TRUE(split.Create(QString()));
+  // Two and a half minutes in blocks of an odd frame count, so that the cuts
+  // fall inside blocks.
+  const auto sound = Counting(44100 * 150);
+  const size_t block = 1237 * 4;
+  for (size_t off = 0; off < sound.size(); off += block) {
+    const size_t n = std::min(block, sound.size() - off);
+    whole.WritePcm(sound.data() + off, n);
+    split.WritePcm(sound.data() + off, n);
+  }
+  EXPECT_EQ(split.Part(), 3);
+  whole.Finish();
+  split.Finish();
+  EXPECT_TRUE(split.ErrorText().isEmpty());
+
+  const QStringList parts = QDir(dir.path()).entryList({"show*"}, QDir::Files, QDir::Name);
+  ASSERT_EQ(parts, QStringList({"show (20261213 100000)-0001.wav", "show (20261213 100000)-0002.wav",
+                                "show (20261213 100000)-0003.wav"}));
+  QByteArray joined;
+  for (const QString& part : parts) {
+    const QByteArray sound = SoundOf(dir.filePath(part));
+    if (part != parts.last()) {
+      EXPECT_EQ(sound.size(), 60 * 176400) << part.toStdString();
+    }
+    joined += sound;
+  }
+  const QByteArray unsplit = SoundOf(dir.filePath("whole.wav"));
+  ASSERT_EQ(unsplit.size(), static_cast<qsizetype>(sound.size()));
+  EXPECT_TRUE(joined == unsplit);
+}
+
+TEST(WaveLog, AFullHourSplitCutsAtTheClockAndAPartThatCannotBeMadeEndsTheSavingOnce) {
+  QTemporaryDir dir;
+  const QString base = dir.filePath("night");
+  QDateTime clock(QDate(2026, 12, 13), QTime(21, 59, 58));
+  TWaveLog wave;
+  wave.SetSplit(TRecordingSplit(TRecordingSplit::TMode::FullHour, 60, [&clock] { return clock; }), base);
+  int reports = 0;
+  QString reason;
+  wave.SetErrorHandler([&](const QString& why) {
+    ++reports;
+    reason = why;
+  });
+  ASSERT_TRUE(wave.Create(QString()));
+  // The third part's name is taken by a folder: it cannot be created.
+  ASSERT_TRUE(QDir(dir.path()).mkdir("night-0003.wav"));
+  const auto sound = Counting(44100 * 3);
+  clock = clock.addSecs(2);  // the clock at the cut: 22:00:00, a whole hour to go
+  wave.WritePcm(sound.data(), sound.size());
+  EXPECT_EQ(wave.Part(), 2);
+  EXPECT_EQ(wave.DataBytes(), 176400u);
+  wave.Finish();
+  EXPECT_EQ(SoundOf(base + "-0001.wav").size(), 2 * 176400);
+  EXPECT_EQ(SoundOf(base + "-0002.wav").size(), 176400);
+  EXPECT_EQ(reports, 0);
+
+  TWaveLog short1;
+  short1.SetSplit(TRecordingSplit(TRecordingSplit::TMode::EveryMinutes, 1), base);
+  short1.SetErrorHandler([&](const QString& why) {
+    ++reports;
+    reason = why;
+  });
+  ASSERT_TRUE(short1.Create(QString()));
+  const auto twoMinutes = Counting(44100 * 120);
+  for (int i = 0; i < 3; ++i) short1.WritePcm(twoMinutes.data(), twoMinutes.size());
+  short1.Finish();
+  EXPECT_EQ(reports, 1);
+  EXPECT_FALSE(reason.isEmpty());
+  EXPECT_FALSE(short1.IsOpen());
+  // What came before the failed cut is whole.
+  EXPECT_EQ(SoundOf(base + "-0001.wav").size(), 60 * 176400);
+  EXPECT_EQ(SoundOf(base + "-0002.wav").size(), 60 * 176400);
 }

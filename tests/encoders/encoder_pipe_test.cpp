@@ -77,7 +77,7 @@ struct EncodeCase {
   int rate;
   int channels;
   int kbps;
-  double kbpsTolerance;  // share of kbps
+  double kbpsTolerance;  // share of kbps; negative: the rate follows the sound (lossless)
   const char* extension;
 };
 
@@ -100,6 +100,10 @@ TEST(EncoderPipe, RealEncodersCarryAToneWithTheAnnouncedFormat) {
   TEncoderSettings aac;
   aac.AAC.Bitrate = 128000;
   aac.AAC.EncodeType = TEncodeType::aet_lc;
+  TEncoderSettings opus;
+  opus.Opus.Bitrate = 64;
+  TEncoderSettings flac;
+  flac.Flac.Level = 8;
 
   // Ogg Vorbis announces the middle of -M and -m as its nominal rate.
   const EncodeCase cases[] = {
@@ -109,6 +113,8 @@ TEST(EncoderPipe, RealEncodersCarryAToneWithTheAnnouncedFormat) {
       {"gogo 32 mono 16k", TCurrentMode::cmMP3, gogoMono, "mp3", 16000, 1, 32, 0.0, ".mp3"},
       {"ogg q0.8", TCurrentMode::cmOgg, ogg, "vorbis", 44100, 2, 226, 0.01, ".ogg"},
       {"aac lc 128", TCurrentMode::cmAAC, aac, "aac", 44100, 2, 128, 0.1, ".aac"},
+      {"opus 64", TCurrentMode::cmOpus, opus, "opus", 48000, 2, 64, 0.1, ".opus"},
+      {"flac level 8", TCurrentMode::cmFlac, flac, "flac", 44100, 2, 0, -1, ".oga"},
   };
   QTemporaryDir dir;
   const auto tone = audioprobe::StereoTone(1000, 4.0);
@@ -140,11 +146,25 @@ TEST(EncoderPipe, RealEncodersCarryAToneWithTheAnnouncedFormat) {
     if (c.mode == TCurrentMode::cmAAC) {
       EXPECT_EQ(info.value("profile"), "LC");
     }
-    EXPECT_NEAR(info.value("bit_rate").toDouble() / 1000.0, c.kbps, c.kbps * c.kbpsTolerance + 0.5);
+    if (c.kbpsTolerance >= 0) {
+      // Ogg Opus streams carry no nominal rate: the measured one counts.
+      bool nominal = false;
+      const double stated = info.value("bit_rate").toDouble(&nominal);
+      const double kbps = nominal ? stated / 1000.0
+                                  : out.bytes.size() * 8 / info.value("format.duration").toDouble() / 1000.0;
+      EXPECT_NEAR(kbps, c.kbps, c.kbps * c.kbpsTolerance + 0.5);
+    }
     EXPECT_NEAR(info.value("format.duration").toDouble(), 4.0, 0.15);
     const auto decoded = audioprobe::DecodeMono(path);
     EXPECT_NEAR(audioprobe::ToneFrequency(decoded), 1000.0, 5.0);
     EXPECT_NEAR(audioprobe::MiddleRms(decoded), 12000 / std::sqrt(2.0), 1500);
+    if (c.mode == TCurrentMode::cmFlac) {
+      // Lossless: every sample comes back as it went in.
+      ASSERT_EQ(decoded.size(), tone.size() / 2);
+      size_t differing = 0;
+      for (size_t i = 0; i < decoded.size(); ++i) differing += decoded[i] != tone[2 * i];
+      EXPECT_EQ(differing, 0u);
+    }
   }
 }
 
@@ -171,6 +191,9 @@ TEST(EncoderPipe, ProgramsThatRefuseTheirCommandLineEndAtOnceAndSayWhy) {
       {"qaac", {"--adts", "--cbr", "48", "--he", "--raw", "-", "-o", "-"}, "HE-AAC"},
       {"ZadaVarede", {"-b", "24", "-m", "j", "-sf", "44100", "-df", "44100", "-opt"}, "24 kbit/s"},
       {"ZadaVarede", {"-b", "128", "-x", "1"}, "unknown option -x"},
+      {"ogg_opus", {"--bitrate", "600", "-"}, "bad value for --bitrate: 600 (6..510)"},
+      {"ogg_flac", {"--level", "9", "-"}, "bad value for --level: 9 (0..8)"},
+      {"ogg_flac", {"--level", "5"}, "needs --level and -"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.says);

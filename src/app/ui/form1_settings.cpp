@@ -16,6 +16,7 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 
 #include "app/font_record.h"
 #include "app/broadcast_core.h"
@@ -138,6 +139,8 @@ void TForm1::BindSettings() {
   check("Stream/UseMP3", st->EncType1);
   check("Stream/UseOgg", st->EncType2);
   check("Stream/UseAAC", st->EncType3);
+  check("Stream/UseOpus", st->EncType4);
+  check("Stream/UseFlac", st->EncType5);
   check("Stream/MP3UseACM", st->SpeedACM);
   check("Stream/MP3UseLame", st->SpeedLame);
   check("Stream/MP3UseGogo", st->SpeedGogo);
@@ -153,6 +156,12 @@ void TForm1::BindSettings() {
   check("Stream/WriteWave", st->CheckSaveStreamWave);
   check("Stream/WriteEncoded", st->CheckSaveStreamMP3);
   text("Stream/WriteFolder", st->EditSaveStream);
+  b.Bind("Stream/WaveSplit", [st] { return QVariant(st->ComboSplit->currentIndex()); },
+         [st](const QVariant& v) { st->ComboSplit->setCurrentIndex(std::clamp(v.toInt(), 0, 2)); }, st->ComboSplit,
+         &QComboBox::currentIndexChanged);
+  b.Bind("Stream/WaveSplitMinutes", [st] { return QVariant(st->SpinSplitMinutes->value()); },
+         [st](const QVariant& v) { st->SpinSplitMinutes->setValue(v.toInt()); }, st->SpinSplitMinutes,
+         &QSpinBox::valueChanged);
   index("MP3Encode/Channel", st->EncodeChannel);
   b.Bind("MP3Encode/Bitrate", [st] { return QVariant(st->EncodeBrate->currentText()); },
          [st](const QVariant& v) { st->SelectEncodeBrate(v.toString()); }, st->EncodeBrate,
@@ -167,6 +176,12 @@ void TForm1::BindSettings() {
          [st](const QVariant& v) { SelectText(st->ComboAACBit, v.toString()); }, st->ComboAACBit,
          &QComboBox::currentIndexChanged);
   index("AACEncode/Type", st->ComboAACType);
+  b.Bind("OpusEncode/Bitrate", [st] { return QVariant(st->ComboOpusBit->currentText()); },
+         [st](const QVariant& v) { SelectText(st->ComboOpusBit, v.toString()); }, st->ComboOpusBit,
+         &QComboBox::currentIndexChanged);
+  b.Bind("FlacEncode/Level", [st] { return QVariant(st->ComboFlacLevel->currentText()); },
+         [st](const QVariant& v) { SelectText(st->ComboFlacLevel, v.toString()); }, st->ComboFlacLevel,
+         &QComboBox::currentIndexChanged);
 
   // Internal page.
   check("InternalSettings/Mute", FormInternal->SpeedInternalMute);

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -60,18 +61,26 @@ TFormStream::TFormStream(QWidget* parent) : QWidget(parent, Qt::Tool) {
   EncType1->setAccessibleName(QStringLiteral("MP3"));
   EncType2->setAccessibleName(QStringLiteral("Ogg Vorbis"));
   EncType3->setAccessibleName(QStringLiteral("AAC"));
+  EncType4 = new QRadioButton(this);
+  EncType5 = new QRadioButton(this);
+  EncType4->setAccessibleName(QStringLiteral("Opus"));
+  EncType5->setAccessibleName(QStringLiteral("FLAC"));
   // Each stands in its own row beside its group, so the exclusivity of
   // siblings does not apply: a button group makes them one choice.
   FormatGroup = new QButtonGroup(this);
   FormatGroup->addButton(EncType1);
   FormatGroup->addButton(EncType2);
   FormatGroup->addButton(EncType3);
+  FormatGroup->addButton(EncType4);
+  FormatGroup->addButton(EncType5);
   EncType1->setChecked(true);
 
   auto* left = new QVBoxLayout;
   left->addWidget(Beside(EncType1, BuildMp3Group(), this));
   left->addWidget(Beside(EncType2, BuildOggGroup(), this));
   left->addWidget(Beside(EncType3, BuildAacGroup(), this));
+  left->addWidget(Beside(EncType4, BuildOpusGroup(), this));
+  left->addWidget(Beside(EncType5, BuildFlacGroup(), this));
   left->addStretch(1);
   auto* right = new QVBoxLayout;
   right->addWidget(BuildSaveGroup());
@@ -171,6 +180,29 @@ QWidget* TFormStream::BuildAacGroup() {
   return GroupAACEncode;
 }
 
+QWidget* TFormStream::BuildOpusGroup() {
+  GroupOpusEncode = new QGroupBox(QStringLiteral("Opus エンコード（Ogg）"), this);
+  OpusPanel = new QLabel(GroupOpusEncode);
+  SetStrip(OpusPanel, false);
+  ComboOpusBit = DropDown(stream_lists::OpusBitrates(), "96", GroupOpusEncode);
+  auto* form = new QFormLayout(GroupOpusEncode);
+  form->addRow(OpusPanel);
+  form->addRow(QStringLiteral("ビットレート:"), ComboOpusBit);
+  return GroupOpusEncode;
+}
+
+QWidget* TFormStream::BuildFlacGroup() {
+  GroupFlacEncode = new QGroupBox(QStringLiteral("FLAC エンコード（Ogg、ロスレス）"), this);
+  FlacPanel = new QLabel(GroupFlacEncode);
+  SetStrip(FlacPanel, false);
+  ComboFlacLevel = DropDown(stream_lists::FlacLevels(), "5", GroupFlacEncode);
+  ComboFlacLevel->setToolTip(QStringLiteral("音は同じです。大きいほどデータが小さくなり、CPU を多く使います。"));
+  auto* form = new QFormLayout(GroupFlacEncode);
+  form->addRow(FlacPanel);
+  form->addRow(QStringLiteral("圧縮レベル:"), ComboFlacLevel);
+  return GroupFlacEncode;
+}
+
 QWidget* TFormStream::BuildSaveGroup() {
   GroupStreamSave = new QGroupBox(QStringLiteral("放送を記録する"), this);
   CheckSaveStreamWave = new QCheckBox(QStringLiteral("生データ(WAVE)"), GroupStreamSave);
@@ -181,10 +213,26 @@ QWidget* TFormStream::BuildSaveGroup() {
   auto* folder = new QHBoxLayout;
   folder->addWidget(EditSaveStream, 1);
   folder->addWidget(ButtonSaveDirSel);
+  ComboSplit = DropDown({QStringLiteral("分割しない"), QStringLiteral("指定の分数ごと"), QStringLiteral("毎正時")},
+                        QStringLiteral("分割しない"), GroupStreamSave);
+  ComboSplit->setToolTip(QStringLiteral("生データ(WAVE)を区切って別のファイルにします（名前の末尾 -0001, -0002 …）。"));
+  SpinSplitMinutes = new QSpinBox(GroupStreamSave);
+  SpinSplitMinutes->setRange(1, 24 * 60);
+  SpinSplitMinutes->setValue(60);
+  SpinSplitMinutes->setSuffix(QStringLiteral(" 分"));
+  // The minutes matter only for "every N minutes".
+  connect(ComboSplit, &QComboBox::currentIndexChanged, SpinSplitMinutes,
+          [this](int index) { SpinSplitMinutes->setEnabled(index == 1 && ComboSplit->isEnabled()); });
+  SpinSplitMinutes->setEnabled(false);
+  auto* split = new QHBoxLayout;
+  split->addWidget(new QLabel(QStringLiteral("WAVE の分割:"), GroupStreamSave));
+  split->addWidget(ComboSplit, 1);
+  split->addWidget(SpinSplitMinutes);
   auto* v = new QVBoxLayout(GroupStreamSave);
   v->addWidget(CheckSaveStreamWave);
   v->addWidget(CheckSaveStreamMP3);
   v->addLayout(folder);
+  v->addLayout(split);
   return GroupStreamSave;
 }
 
@@ -232,9 +280,17 @@ void TFormStream::ApplyDetection(const TCurrentModes& found) {
     EncType3->setEnabled(false);
     EncType1->setChecked(true);
   }
+  ApplyFormat(EncType4, OpusPanel, found.Contains(TCurrentMode::cmOpus));
+  ApplyFormat(EncType5, FlacPanel, found.Contains(TCurrentMode::cmFlac));
   if (SpeedGogo->isChecked()) SpeedGogoClick();
   else if (SpeedACM->isChecked()) SpeedACMClick();
   else SpeedLameClick();
+}
+
+void TFormStream::ApplyFormat(QRadioButton* radio, QLabel* strip, bool available) {
+  SetStrip(strip, available);
+  radio->setEnabled(available);
+  if (!available && radio->isChecked()) EncType1->setChecked(true);
 }
 
 void TFormStream::EnsureAvailableEngine() {
@@ -266,13 +322,17 @@ void TFormStream::SelectEncodeBrate(const QString& stored) {
 void TFormStream::EnableControls(bool enable) {
   for (QWidget* w : std::initializer_list<QWidget*>{EncType1, EncodeChannel, EncodeSRate, EncodeBrate,
                                                     EncodeUsePsyAnalize, EncodeUseLPF, TrackQuality, ComboAACBit,
-                                                    ComboAACType, CheckSaveStreamWave, CheckSaveStreamMP3,
+                                                    ComboAACType, ComboOpusBit, ComboFlacLevel, ComboSplit,
+                                                    SpinSplitMinutes, CheckSaveStreamWave, CheckSaveStreamMP3,
                                                     ButtonSaveDirSel, Panel1, PageControl1})
     w->setEnabled(enable);
   EncType2->setEnabled(enable && FFound.Contains(TCurrentMode::cmOgg));
   EncType3->setEnabled(enable && FFound.Contains(TCurrentMode::cmAAC));
+  EncType4->setEnabled(enable && FFound.Contains(TCurrentMode::cmOpus));
+  EncType5->setEnabled(enable && FFound.Contains(TCurrentMode::cmFlac));
   EditSaveStream->setReadOnly(!enable);
   if (enable) {
+    SpinSplitMinutes->setEnabled(ComboSplit->currentIndex() == 1);
     EncodeUsePsyAnalize->setEnabled(SpeedGogo->isChecked());
     EncodeUseLPF->setEnabled(SpeedGogo->isChecked());
   }
@@ -313,6 +373,8 @@ TStreamChoices TFormStream::Choices() const {
   TStreamChoices c;
   c.EncType1 = EncType1->isChecked();
   c.EncType2 = EncType2->isChecked();
+  c.EncType4 = EncType4->isChecked();
+  c.EncType5 = EncType5->isChecked();
   c.Engine = SpeedGogo->isChecked() ? TMp3Engine::Gogo : SpeedACM->isChecked() ? TMp3Engine::ACM : TMp3Engine::Lame;
   c.EncodeChannel = EncodeChannel->currentIndex();
   c.EncodeSRate = EncodeSRate->currentText();
@@ -323,8 +385,12 @@ TStreamChoices TFormStream::Choices() const {
   c.TrackQuality = TrackQuality->value();
   c.ComboAACBit = ComboAACBit->currentText().toInt();
   c.ComboAACType = ComboAACType->currentIndex();
+  c.ComboOpusBit = ComboOpusBit->currentText().toInt();
+  c.ComboFlacLevel = ComboFlacLevel->currentText().toInt();
   c.CheckSaveStreamWave = CheckSaveStreamWave->isChecked();
   c.CheckSaveStreamMP3 = CheckSaveStreamMP3->isChecked();
   c.EditSaveStream = EditSaveStream->text();
+  c.SplitMode = ComboSplit->currentIndex();
+  c.SplitMinutes = SpinSplitMinutes->value();
   return c;
 }

@@ -19,6 +19,7 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QSlider;
+class QSpinBox;
 class QStackedWidget;
 class QToolButton;
 class QTreeWidget;
@@ -30,7 +31,7 @@ class TFormStream : public QWidget {
   explicit TFormStream(QWidget* parent = nullptr);
 
   // Start-up: what the encoder detection found. Engines that are missing
-  // cannot be chosen; the Ogg and AAC strips show their availability.
+  // cannot be chosen; the Ogg, AAC, Opus and FLAC strips show their availability.
   void ApplyDetection(const TCurrentModes& found);
   // After the settings were loaded: a missing engine never stays chosen;
   // the first one found (LAME, GOGO, ACM) takes its place, none when no MP3
@@ -75,15 +76,26 @@ class TFormStream : public QWidget {
   QComboBox* ComboAACBit;
   QComboBox* ComboAACType;
 
+  QGroupBox* GroupOpusEncode;
+  QLabel* OpusPanel;
+  QComboBox* ComboOpusBit;
+  QGroupBox* GroupFlacEncode;
+  QLabel* FlacPanel;
+  QComboBox* ComboFlacLevel;
+
   QRadioButton* EncType1;
   QRadioButton* EncType2;
   QRadioButton* EncType3;
+  QRadioButton* EncType4;  // Ogg Opus
+  QRadioButton* EncType5;  // Ogg FLAC
   QButtonGroup* FormatGroup;
 
   QGroupBox* GroupStreamSave;
   QCheckBox* CheckSaveStreamWave;
   QCheckBox* CheckSaveStreamMP3;
   QLineEdit* EditSaveStream;
+  QComboBox* ComboSplit;    // WAVE parts: none, every N minutes, at each full hour
+  QSpinBox* SpinSplitMinutes;
   QPushButton* ButtonSaveDirSel;
 
   QGroupBox* GroupQueueMonitor;
@@ -110,10 +122,14 @@ class TFormStream : public QWidget {
   TCurrentMode EngineMode(const QAbstractButton* button) const;
   static void SetStrip(QLabel* strip, bool available);
   TCurrentModes FFound{TCurrentMode::cmMP3, TCurrentMode::cmLame, TCurrentMode::cmACM, TCurrentMode::cmOgg,
-                       TCurrentMode::cmAAC};
+                       TCurrentMode::cmAAC, TCurrentMode::cmOpus, TCurrentMode::cmFlac};
   QWidget* BuildMp3Group();
   QWidget* BuildOggGroup();
   QWidget* BuildAacGroup();
+  QWidget* BuildOpusGroup();
+  QWidget* BuildFlacGroup();
+  // A format strip and radio button follow what the detection found.
+  void ApplyFormat(QRadioButton* radio, QLabel* strip, bool available);
   QWidget* BuildSaveGroup();
   QWidget* BuildQueueGroup();
 };
