@@ -88,7 +88,7 @@ QList<TSettingKey> BuildTable() {
       Int("Stream", "ACMIndex", -1),
       Bool("Stream", "WriteWave", false),
       Bool("Stream", "WriteEncoded", false),
-      Text("Stream", "WriteFolder"),
+      Runtime(Text("Stream", "WriteFolder")),  // installed: the user's recordings folder
       Int("MP3Encode", "Channel", 0),
       Text("MP3Encode", "Bitrate", QStringLiteral("32")),
       Text("MP3Encode", "SampleRate", QStringLiteral("22050")),
