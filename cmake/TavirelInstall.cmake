@@ -17,6 +17,11 @@ set(TAVIREL_INSTALL_DATADIR share/tavirel)
 file(RELATIVE_PATH TAVIREL_INSTALL_MODULE_REL /p/${TAVIREL_INSTALL_BINDIR} /p/${TAVIREL_INSTALL_MODULEDIR})
 file(RELATIVE_PATH TAVIREL_INSTALL_DATA_REL /p/${TAVIREL_INSTALL_BINDIR} /p/${TAVIREL_INSTALL_DATADIR})
 
+# Who makes the package, and when this version was released (the package's
+# changelog and the metainfo's release entry say the same).
+set(TAVIREL_MAINTAINER "Tavirel maintainers <maintainers@tavirel.invalid>")
+set(TAVIREL_RELEASE_DATE "Sun, 13 Dec 2026 00:00:00 +0000")
+
 # The program and what it needs at run time, nothing else: ./run.sh builds
 # this, and installing takes exactly these.
 add_custom_target(tavirel_program)
@@ -37,12 +42,12 @@ macro(tv_package)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tavirel)
 set(CPACK_PACKAGE_VENDOR "Tavirel")
-set(CPACK_PACKAGE_CONTACT "Tavirel maintainers <maintainers@tavirel.invalid>")
+set(CPACK_PACKAGE_CONTACT "${TAVIREL_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "broadcasting client for internet radio (Japanese user interface)")
+# The extended description; CPack puts the summary above it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "broadcasting client for internet radio (Japanese user interface)\n\
-Tavirel puts a disc jockey on air: live sound from a recording device and\n\
+  "Tavirel puts a disc jockey on air: live sound from a recording device and\n\
 the desktop's playback, a music player, jingle pads, equaliser and effects,\n\
 MP3, Ogg Vorbis and AAC encoding, and a source stream to Icecast 2 and\n\
 SHOUTcast servers. Its windows and messages are in Japanese.")

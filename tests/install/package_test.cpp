@@ -11,7 +11,7 @@
 
 namespace {
 
-QString Run(const QString& program, const QStringList& args, int* exitCode) {
+QString RunTool(const QString& program, const QStringList& args, int* exitCode) {
   QProcess p;
   p.setProcessChannelMode(QProcess::MergedChannels);
   p.start(program, args);
@@ -27,7 +27,7 @@ TEST(DebianPackage, ControlAndContents) {
   QTemporaryDir out;
   ASSERT_TRUE(out.isValid());
   int code = 0;
-  const QString log = Run(QStringLiteral(CPACK_COMMAND),
+  const QString log = RunTool(QStringLiteral(CPACK_COMMAND),
                           {"-G", "DEB", "--config", QDir(testenv::ProgramDir()).filePath("CPackConfig.cmake"), "-B",
                            out.path()},
                           &code);
@@ -36,7 +36,7 @@ TEST(DebianPackage, ControlAndContents) {
   ASSERT_EQ(debs.size(), 1) << log.toStdString();
   const QString deb = QDir(out.path()).filePath(debs.first());
 
-  const QString info = Run(testenv::FindProgram("dpkg-deb"), {"--info", deb}, &code);
+  const QString info = RunTool(testenv::FindProgram("dpkg-deb"), {"--info", deb}, &code);
   ASSERT_EQ(code, 0) << info.toStdString();
   EXPECT_TRUE(info.contains(" Package: tavirel\n"));
   EXPECT_TRUE(info.contains(" Architecture: amd64\n") || info.contains(" Architecture: arm64\n"));
@@ -53,7 +53,7 @@ TEST(DebianPackage, ControlAndContents) {
     EXPECT_TRUE(depends.contains(QLatin1String(library))) << library << "\n" << depends.toStdString();
   EXPECT_TRUE(info.contains(" Recommends: lame, vorbis-tools")) << info.toStdString();
 
-  const QString contents = Run(testenv::FindProgram("dpkg-deb"), {"--contents", deb}, &code);
+  const QString contents = RunTool(testenv::FindProgram("dpkg-deb"), {"--contents", deb}, &code);
   ASSERT_EQ(code, 0) << contents.toStdString();
   // "mode owner/group ... ./path": everything belongs to root, programs are executable.
   const struct {
