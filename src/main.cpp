@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
   const QString exeDir = ExecutableDir(argv[0]);
   const TProgramPaths paths = options.home.isEmpty()
                                   ? TProgramPaths::ForExecutable(exeDir)
-                                  : TProgramPaths::ProgramDirectory(QDir(options.home).absolutePath());
+                                  : TProgramPaths::ForHome(QDir(options.home).absolutePath(), exeDir);
   if (!QFileInfo(paths.WriteDir).isDir() && !paths.Installed) {
     std::fprintf(stderr, "tavirel: program directory %s does not exist\n", qPrintable(paths.WriteDir));
     return 2;

@@ -54,6 +54,16 @@ TProgramPaths TProgramPaths::ForExecutable(const QString& exeDir) {
   return p;
 }
 
+TProgramPaths TProgramPaths::ForHome(const QString& home, const QString& exeDir) {
+  TProgramPaths p = ProgramDirectory(home);
+  const TProgramPaths installed = ForExecutable(exeDir);
+  if (installed.Installed && !QFileInfo(QDir(home).filePath(kMarker)).isFile()) {
+    p.ModuleDir = installed.ModuleDir;
+    p.DataDir = installed.DataDir;
+  }
+  return p;
+}
+
 bool TProgramPaths::PrepareUserFolders(const QString& legacyDir, QString* error) const {
   if (!Installed) return true;
   for (const QString& dir : {SettingsDir, WriteDir, RecordingDir}) {

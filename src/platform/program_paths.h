@@ -34,6 +34,11 @@ class TProgramPaths {
   // ~/.config and ~/.local/share).
   static TProgramPaths ForExecutable(const QString& exeDir);
 
+  // --home DIR: a program directory, as always. An installed program given a
+  // folder without data files of its own (a second station's settings) reads
+  // its libraries and data from the prefix and keeps the rest in DIR.
+  static TProgramPaths ForHome(const QString& home, const QString& exeDir);
+
   // Installed layout only: creates the user's folders, puts the probe file
   // beside settings.ini (a program directory without one keeps no settings),
   // fills the sound pads' folder with the shipped jingles once and, on the

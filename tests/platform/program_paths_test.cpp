@@ -62,6 +62,31 @@ TEST_F(ProgramPaths, LayoutFollowsWhereTheDataFilesAre) {
   EXPECT_EQ(p.RecordingDir, Path("user/data/tavirel/recordings"));
 }
 
+TEST_F(ProgramPaths, HomeFolderIsAProgramDirectoryThatAnInstalledProgramFillsIn) {
+  ASSERT_TRUE(WriteFile(Path("build/Messages.ini"), "x"));
+  ASSERT_TRUE(WriteFile(Path("full/Messages.ini"), "x"));
+  ASSERT_TRUE(QDir().mkpath(Path("station")));
+  const struct {
+    const char* exe;
+    const char* home;
+    const char* modules;
+    const char* data;
+  } cases[] = {
+      {"build", "station", "station", "station"},  // as always from the build folder
+      {"usr/bin", "full", "full", "full"},         // a complete program directory stays one
+      {"usr/bin", "station", "usr/lib/tavirel", "usr/share/tavirel"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.exe) + " --home " + c.home);
+    const TProgramPaths p = TProgramPaths::ForHome(Path(c.home), Path(c.exe));
+    EXPECT_FALSE(p.Installed) << "nothing goes to the XDG folders";
+    EXPECT_EQ(p.ModuleDir, Path(c.modules));
+    EXPECT_EQ(p.DataDir, Path(c.data));
+    EXPECT_EQ(p.SettingsDir, Path(c.home));
+    EXPECT_EQ(p.WriteDir, Path(c.home));
+  }
+}
+
 TEST_F(ProgramPaths, FirstRunTakesOverAnEarlierProgramDirectoryOnce) {
   const QString legacy = Path("old");
   for (const char* name : {"settings.ini", "preset.ini", "Eq.ini", "sound.ini", "bbs.ini", "bbs/2026_01_02 03_04_05.log"})
