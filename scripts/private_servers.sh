@@ -35,6 +35,7 @@ free_port() { /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("12
 # A sound server of our own, no sound card needed; "mic" is the default source.
 start_pulse() {
   mkdir -p "$D/run" "$D/home"
+  chmod 700 "$D/run"  # as XDG_RUNTIME_DIR must be
   export XDG_RUNTIME_DIR=$D/run HOME=$D/home
   pulseaudio --daemonize=no -n --exit-idle-time=-1 --realtime=false --high-priority=false --enable-memfd=no \
     --log-target=file:"$D/pa.log" \

@@ -15,6 +15,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libfftw3-dev
   icecast2 darkice python3 python3-oauthlib
   xvfb xauth fonts-noto-cjk imagemagick qt6-translations-l10n
+  desktop-file-utils appstream
   dbus dbus-x11 systemd curl procps psmisc valgrind
   libx11-dev
   chromium

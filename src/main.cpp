@@ -18,6 +18,7 @@
 #include "app/termination_signals.h"
 #include "app/ui/form1.h"
 #include "app/ui/tavirel_application.h"
+#include "platform/program_paths.h"
 
 namespace {
 
@@ -44,9 +45,9 @@ void ScheduleUnattended(const CommandLineOptions& options, TBroadcastCore& core,
   }
 }
 
-int RunHeadless(int argc, char** argv, const CommandLineOptions& options, const QString& programDir) {
+int RunHeadless(int argc, char** argv, const CommandLineOptions& options, const TProgramPaths& paths) {
   TCoreApplication app(argc, argv);
-  TBroadcastCore core(programDir);
+  TBroadcastCore core(paths);
   // No window, no meters: the record callback makes no copies for them.
   core.Audio->Chain().SetMeterViews(false);
   core.SetOfflineMode(options.offline);
@@ -82,9 +83,9 @@ int RunHeadless(int argc, char** argv, const CommandLineOptions& options, const 
   return app.exec();
 }
 
-int RunWindowed(int argc, char** argv, const CommandLineOptions& options, const QString& programDir) {
+int RunWindowed(int argc, char** argv, const CommandLineOptions& options, const TProgramPaths& paths) {
   TTavirelApplication app(argc, argv);
-  TBroadcastCore core(programDir);
+  TBroadcastCore core(paths);
   core.SetOfflineMode(options.offline);
   TForm1 window(core);
   app.ExceptionHandler = [&core](std::exception_ptr e) { core.HandleError(e); };
@@ -134,20 +135,30 @@ int main(int argc, char** argv) {
     std::fputs(qPrintable(CommandLineHelpText()), stdout);
     return 0;
   }
-  const QString programDir = options.home.isEmpty() ? ExecutableDir(argv[0]) : QDir(options.home).absolutePath();
-  if (!QFileInfo(programDir).isDir()) {
-    std::fprintf(stderr, "tavirel: program directory %s does not exist\n", qPrintable(programDir));
+  // --home names a program directory; without it the executable's place
+  // decides: a folder of its own (the build folder) or an installed prefix.
+  const QString exeDir = ExecutableDir(argv[0]);
+  const TProgramPaths paths = options.home.isEmpty()
+                                  ? TProgramPaths::ForExecutable(exeDir)
+                                  : TProgramPaths::ForHome(QDir(options.home).absolutePath(), exeDir);
+  if (!QFileInfo(paths.WriteDir).isDir() && !paths.Installed) {
+    std::fprintf(stderr, "tavirel: program directory %s does not exist\n", qPrintable(paths.WriteDir));
+    return 2;
+  }
+  QString folderError;
+  if (!paths.PrepareUserFolders(exeDir, &folderError)) {
+    std::fprintf(stderr, "tavirel: %s\n", qPrintable(folderError));
     return 2;
   }
   // The music-file decoder and HTTP libraries are looked up beside the other
   // libraries of ours (libpavona.so), and loaded when first needed.
-  TDecodeLibrary::SetProgramDir(programDir.toLocal8Bit().toStdString());
-  THttpLibrary::SetProgramDir(programDir.toLocal8Bit().toStdString());
+  TDecodeLibrary::SetProgramDir(paths.ModuleDir.toLocal8Bit().toStdString());
+  THttpLibrary::SetProgramDir(paths.ModuleDir.toLocal8Bit().toStdString());
   // Without a display a window cannot open: such a run is headless, and a
   // headless run creates no widget at all.
   const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
                          qgetenv("QT_QPA_PLATFORM").isEmpty();
   if (options.headless || noDisplay || qgetenv("QT_QPA_PLATFORM") == "offscreen")
-    return RunHeadless(argc, argv, options, programDir);
-  return RunWindowed(argc, argv, options, programDir);
+    return RunHeadless(argc, argv, options, paths);
+  return RunWindowed(argc, argv, options, paths);
 }

@@ -40,11 +40,15 @@
 #include "platform/service_hosts.h"
 
 TBroadcastCore::TBroadcastCore(const QString& programDir, std::unique_ptr<TDialogService> dialogs, QObject* parent)
-    : QObject(parent), ProgramDir(programDir), FDialogs(dialogs ? std::move(dialogs) : std::make_unique<TConsoleDialogService>()) {
-  Messages.LoadFromFile(QDir(ProgramDir).filePath(QStringLiteral("Messages.ini")));
+    : TBroadcastCore(TProgramPaths::ProgramDirectory(programDir), std::move(dialogs), parent) {}
+
+TBroadcastCore::TBroadcastCore(const TProgramPaths& paths, std::unique_ptr<TDialogService> dialogs, QObject* parent)
+    : QObject(parent), Paths(paths), ProgramDir(paths.WriteDir),
+      FDialogs(dialogs ? std::move(dialogs) : std::make_unique<TConsoleDialogService>()) {
+  Messages.LoadFromFile(QDir(Paths.DataDir).filePath(QStringLiteral("Messages.ini")));
   CreateAudio();
   OnAir = new TOnAirControl(this, FDialogs.get(), &Messages, this);
-  OnAir->LoadMountDictionary(QDir(ProgramDir).filePath(QStringLiteral("MountDictionary.ini")));
+  OnAir->LoadMountDictionary(QDir(Paths.DataDir).filePath(QStringLiteral("MountDictionary.ini")));
   ThreadSyncs = new TThreadSyncs(&SinkState, OnAir, this);
   // Offline mode rehearses against the local relay: nothing reaches the configured server.
   OnAir->OpenOfflineRelay = [this]() -> quint16 {
@@ -122,7 +126,7 @@ TBroadcastCore::TBroadcastCore(const QString& programDir, std::unique_ptr<TDialo
   });
   StatusTimers->MeterQueueLength = [this] { return static_cast<int>(SinkState.MeterQueue.size()); };
 
-  SettingsWritable = TSettingsStore::ProbeWritable(ProgramDir);
+  SettingsWritable = TSettingsStore::ProbeWritable(Paths.SettingsDir);
   StartupListener = new TStartupListener(TStartupListener::kPort, this);
   UpdateChecker = new TUpdateChecker(this);
   connect(UpdateChecker, &TUpdateChecker::Found, this, &TBroadcastCore::UpdateCheckFound);
@@ -232,7 +236,7 @@ void TBroadcastCore::CreatePlayer() {
 }
 
 void TBroadcastCore::CreateEncoder() {
-  auto engine = std::make_unique<TEncoderEngine>(ProgramDir, ThreadSyncs, FDialogs.get(), &Messages,
+  auto engine = std::make_unique<TEncoderEngine>(Paths.ModuleDir, ThreadSyncs, FDialogs.get(), &Messages,
                                                  [this] { return StreamChoicesSource(); });
   Encoder = engine.get();
   EncoderModes = Encoder->Detect();
@@ -286,7 +290,7 @@ void TBroadcastCore::CreateEncoder() {
 
 void TBroadcastCore::CreateACM() {
   try {
-    ACM = std::make_unique<TACMEnc>(ProgramDir);
+    ACM = std::make_unique<TACMEnc>(Paths.ModuleDir);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tavirel: ACM encoder: %s\n", e.what());
     ACM.reset();
@@ -327,15 +331,17 @@ void TBroadcastCore::SetMasterSignalSink(std::shared_ptr<TPcmSink> sink) {
 void TBroadcastCore::LoadSettings() {
   // The defaults that are current states: which engines exist here, the
   // default recording device, the tweet template of this language.
-  const TSettingsValues runtime = {
+  TSettingsValues runtime = {
       {QStringLiteral("Stream/MP3UseACM"), EncoderModes.Contains(TCurrentMode::cmACM)},
       {QStringLiteral("Stream/MP3UseLame"), EncoderModes.Contains(TCurrentMode::cmLame)},
       {QStringLiteral("Stream/MP3UseGogo"), EncoderModes.Contains(TCurrentMode::cmMP3)},
       {QStringLiteral("ETC/Device"), TAudioSystem::DefaultDeviceName()},
       {QStringLiteral("Twitter/Opt.Tweet_Template"), Msg("MSG_TWEETTEMPLATE")},
   };
+  // Installed, recordings go to the user's own folder unless another is chosen.
+  if (!Paths.RecordingDir.isEmpty()) runtime.insert(QStringLiteral("Stream/WriteFolder"), Paths.RecordingDir);
   QString notice;
-  Model->Assign(TSettingsStore(ProgramDir, SettingsWritable).Load(runtime, &notice));
+  Model->Assign(TSettingsStore(Paths.SettingsDir, SettingsWritable).Load(runtime, &notice));
   if (!notice.isEmpty()) FDialogs->ShowBox(notice, Msg("MSG_NOTIFY"), TDialogService::TIcon::Warning);
   NotVerCheck = NotVerCheck || Model->Bool(QStringLiteral("ETC/NotVerCheck"));
   // The chain, the player and the title service follow the loaded values at
@@ -351,14 +357,15 @@ bool TBroadcastCore::SetSetting(const QString& id, const QVariant& value) {
 }
 
 bool TBroadcastCore::SaveSettings(const TSettingsValues* values, const TFormPlacement* placement) {
-  const TSettingsStore store(ProgramDir, SettingsWritable);
+  const TSettingsStore store(Paths.SettingsDir, SettingsWritable);
   QString error;
   if (!SettingsWritable) {
     // Without the probe file this copy keeps no settings, as its owner chose;
     // with it, the folder refused the probe's copy: that the user must know.
-    if (!QFile::exists(QDir(ProgramDir).filePath(QStringLiteral("Empty.ini")))) return false;
-    error = QStringLiteral("フォルダ %1 に書き込めません").arg(QDir::toNativeSeparators(ProgramDir));
-  } else if (store.Save(values ? *values : Model->Values(), placement ? std::optional(*placement) : std::nullopt, &error)) {
+    if (!QFile::exists(QDir(Paths.SettingsDir).filePath(QStringLiteral("Empty.ini")))) return false;
+    error = QStringLiteral("フォルダ %1 に書き込めません").arg(QDir::toNativeSeparators(Paths.SettingsDir));
+  } else if (store.Save(values ? *values : Model->Values(), placement ? std::optional(*placement) : std::nullopt,
+                        &error)) {
     return true;
   }
   FDialogs->ShowBox(QStringLiteral("設定を保存できませんでした: %1\n%2\nこの回に変えた設定は失われます。")

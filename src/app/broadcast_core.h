@@ -23,6 +23,7 @@
 #include "app/status_timers.h"
 #include "encode/current_mode.h"
 #include "encode/stream_choices.h"
+#include "platform/program_paths.h"
 
 class QTimer;
 class TACMEnc;
@@ -57,8 +58,14 @@ class TBroadcastCore : public QObject, private TOnAirView {
   // separator). dialogs: how messages reach the user; null: standard error.
   explicit TBroadcastCore(const QString& programDir, std::unique_ptr<TDialogService> dialogs = nullptr,
                           QObject* parent = nullptr);
+  // The same with the folders apart: data and modules read from one place,
+  // what the program writes kept in another (the installed layout).
+  explicit TBroadcastCore(const TProgramPaths& paths, std::unique_ptr<TDialogService> dialogs = nullptr,
+                          QObject* parent = nullptr);
   ~TBroadcastCore() override;
 
+  const TProgramPaths Paths;
+  // The folder the program writes its files in (Paths.WriteDir).
   const QString ProgramDir;
   TMessageTable Messages;
   TSinkState SinkState;

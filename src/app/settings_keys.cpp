@@ -90,7 +90,7 @@ QList<TSettingKey> BuildTable() {
       Int("Stream", "ACMIndex", -1),
       Bool("Stream", "WriteWave", false),
       Bool("Stream", "WriteEncoded", false),
-      Text("Stream", "WriteFolder"),
+      Runtime(Text("Stream", "WriteFolder")),  // installed: the user's recordings folder
       Int("Stream", "WaveSplit", 0),  // 0 none, 1 every WaveSplitMinutes, 2 at each full hour
       Int("Stream", "WaveSplitMinutes", 60),
       Int("MP3Encode", "Channel", 0),

@@ -15,8 +15,10 @@
 using bbstext::HtmlEscape;
 using bbstext::StoredToHtml;
 
-TBBSBoard::TBBSBoard(const QString& programDir, std::function<QString(const QString&)> messages)
+TBBSBoard::TBBSBoard(const QString& programDir, std::function<QString(const QString&)> messages,
+                     const QString& dataDir)
     : FProgramDir(programDir),
+      FDataDir(dataDir.isEmpty() ? programDir : dataDir),
       FMessages(std::move(messages)),
       FClock([] { return QDateTime::currentDateTime(); }),
       FDesign(std::make_shared<TBBSDesign>()) {}
@@ -52,7 +54,7 @@ bool TBBSBoard::SaveSettingsFile() const {
 }
 
 QStringList TBBSBoard::Designs() const {
-  return TBBSDesign::FindDesigns(QDir(FProgramDir).filePath(QStringLiteral("bbs/template")));
+  return TBBSDesign::FindDesigns(QDir(FDataDir).filePath(QStringLiteral("bbs/template")));
 }
 
 bool TBBSBoard::SelectDesign(const QString& fileName) {
@@ -303,7 +305,7 @@ TBBSResponse TBBSBoard::HandleWrite(const TBBSRequest& request) {
       onPost = FOnPost;
     }
     if (onPost) onPost(line);
-    QFile finish(QDir(FProgramDir).filePath(QStringLiteral("bbs/template/finish.html")));
+    QFile finish(QDir(FDataDir).filePath(QStringLiteral("bbs/template/finish.html")));
     r.Body = finish.open(QIODevice::ReadOnly) ? finish.readAll() : QByteArray("OK");
   }
   r.SetCookies = cookies;

@@ -43,8 +43,10 @@ class TBBSBoard {
   // Form bodies above this many bytes are refused before they are read.
   static constexpr int kMaxFormBody = 51200;
 
-  // `messages` looks up the message table's texts by key.
-  TBBSBoard(const QString& programDir, std::function<QString(const QString&)> messages);
+  // `messages` looks up the message table's texts by key. "bbs.ini" and the
+  // logs live in `programDir`, the designs in `dataDir` (empty: programDir).
+  TBBSBoard(const QString& programDir, std::function<QString(const QString&)> messages,
+            const QString& dataDir = {});
   ~TBBSBoard();
 
   // Whether the program may write its files ("bbs.ini", automatic log saves).
@@ -127,6 +129,7 @@ class TBBSBoard {
   TBBSResponse TextResponse(const char* key, int status = 200) const;
 
   const QString FProgramDir;
+  const QString FDataDir;
   const std::function<QString(const QString&)> FMessages;
   std::function<QDateTime()> FClock;
   std::atomic<bool> FWritable{false};

@@ -173,7 +173,7 @@ TFormGeneral::TFormGeneral(QWidget* parent) : QWidget(parent) {
     return std::make_pair(dialog.PresetName(), dialog.Flags());
   };
   AskGenre = [this]() -> std::optional<QString> {
-    TFormGenre dialog(QDir(FProgramDir).filePath(QStringLiteral("Genre.ini")), this);
+    TFormGenre dialog(QDir(FDataDir).filePath(QStringLiteral("Genre.ini")), this);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.GenreText();
   };
@@ -185,8 +185,9 @@ TFormGeneral::TFormGeneral(QWidget* parent) : QWidget(parent) {
 TFormGeneral::~TFormGeneral() = default;
 
 void TFormGeneral::Setup(const QString& programDir, bool writable,
-                         std::function<QString(const QString&)> messageText) {
+                         std::function<QString(const QString&)> messageText, const QString& dataDir) {
   FProgramDir = programDir;
+  FDataDir = dataDir.isEmpty() ? programDir : dataDir;
   FWritable = writable;
   FMessageText = std::move(messageText);
   TwOptions.Tweet_Template = MessageText("MSG_TWEETTEMPLATE");

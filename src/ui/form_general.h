@@ -30,9 +30,11 @@ class TFormGeneral : public QWidget {
   explicit TFormGeneral(QWidget* parent = nullptr);
   ~TFormGeneral() override;
 
-  // Start-up: the program's folder (for "preset.ini" and "Genre.ini"),
-  // whether settings may be written, and the message table's lookup.
-  void Setup(const QString& programDir, bool writable, std::function<QString(const QString&)> messageText);
+  // Start-up: the program's folder (for "preset.ini"), whether settings may
+  // be written, the message table's lookup, and where "Genre.ini" is read
+  // (empty: the program's folder).
+  void Setup(const QString& programDir, bool writable, std::function<QString(const QString&)> messageText,
+             const QString& dataDir = {});
   // The entries of "Servers.ini" for the server box.
   void SetServerList(const TServerList& list);
   const TServerList& ServerList() const { return FServerList; }
@@ -121,6 +123,7 @@ class TFormGeneral : public QWidget {
   QString MessageText(const char* key) const;
 
   QString FProgramDir;
+  QString FDataDir;
   bool FWritable = false;
   std::function<QString(const QString&)> FMessageText;
   TServerList FServerList;

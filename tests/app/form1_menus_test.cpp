@@ -23,6 +23,7 @@
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QTcpSocket>
+#include <QTextBrowser>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -35,6 +36,7 @@
 #include "app/on_air_control.h"
 #include "app/ui/dialog_data_flow.h"
 #include "app/ui/form1.h"
+#include "app/ui/help_window.h"
 #include "app/ui/info_text_dialog.h"
 #include "app/ui/tavirel_application.h"
 #include "app/update_check.h"
@@ -110,12 +112,21 @@ TEST_F(Form1Menus, HelpFromMenuAndTrayOpensTheShippedPageInTheBrowser) {
       EXPECT_TRUE(html.contains(QString::fromUtf8(topic))) << topic;
   }
   EXPECT_TRUE(dialogs->Messages.isEmpty());
-  // No browser: the user is told where the page is.
+  // No browser: the page opens in the program's own window, its table of
+  // contents leads within it, and a link to elsewhere still goes to the desktop.
   browserWorks = false;
+  opened.clear();
   form->MenuHelp->trigger();
-  ASSERT_EQ(dialogs->Messages.size(), 1);
-  EXPECT_TRUE(dialogs->Messages[0].contains("ブラウザを起動できませんでした"));
-  EXPECT_TRUE(dialogs->Messages[0].contains("help/index.html"));
+  EXPECT_TRUE(dialogs->Messages.isEmpty());
+  auto* help = form->findChild<THelpWindow*>(QStringLiteral("WindowHelp"));
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_TRUE(help->Browser->toPlainText().contains(QStringLiteral("放送をはじめるまで")));
+  emit help->Browser->anchorClicked(QUrl(QStringLiteral("#trouble")));
+  EXPECT_EQ(help->Browser->source().fragment(), QStringLiteral("trouble"));
+  emit help->Browser->anchorClicked(QUrl(QStringLiteral("http://127.0.0.1/")));
+  EXPECT_EQ(opened.size(), 2);
+  help->close();
 }
 
 TEST_F(Form1Menus, VersionFromMenuAndTrayNamesTheLibrariesWithTheirRunTimeVersions) {

@@ -151,8 +151,9 @@ void TForm1::Construct(std::unique_ptr<TDialogService> dialogs) {
   ShowIdle();
 
   // Settings, the server list, presets and the update check.
-  FormGeneral->Setup(ProgramDir, SettingsWritable, [this](const QString& key) { return Messages.Text(key); });
-  FormGeneral->SetServerList(TServerList::Load(QDir(ProgramDir).filePath(QStringLiteral("Servers.ini"))));
+  FormGeneral->Setup(
+      ProgramDir, SettingsWritable, [this](const QString& key) { return Messages.Text(key); }, Core.Paths.DataDir);
+  FormGeneral->SetServerList(TServerList::Load(QDir(Core.Paths.DataDir).filePath(QStringLiteral("Servers.ini"))));
   LoadSettings();
   IdTCPDummyServer = Core.StartupListener;
   connect(&Core, &TBroadcastCore::NewVersionFound, this, &TForm1::UpdateCheckFound);
@@ -300,7 +301,7 @@ void TForm1::OpenWizard() {
   hooks.CalibrationActive = [&controls](bool on) { controls.WizardExists = on; };
   hooks.EncodersEnabled = {FormStream->EncType1->isEnabled(), FormStream->EncType2->isEnabled(),
                            FormStream->EncType3->isEnabled()};
-  hooks.GenreFile = QDir(ProgramDir).filePath(QStringLiteral("Genre.ini"));
+  hooks.GenreFile = QDir(Core.Paths.DataDir).filePath(QStringLiteral("Genre.ini"));
   FWizard = new TDialogWizard(std::move(hooks), this);
   FWizard->setAttribute(Qt::WA_DeleteOnClose);
   FWizard->OnComplete = [this](const TWizardCompletion& done) { ApplyWizard(done); };
@@ -350,7 +351,7 @@ void TForm1::CreatePages() {
   FormAdvance = new TFormAdvance(Audio->Controls(), *LiveMute, Core.Titles);
   FormStream = new TFormStream;
   DialogSelectLoopback = new TDialogSelectLoopback(this);
-  FormInternal = new TFormInternal(*Audio, *LiveMute, *Core.Player, *DialogSelectLoopback, ProgramDir);
+  FormInternal = new TFormInternal(*Audio, *LiveMute, *Core.Player, *DialogSelectLoopback, Core.Paths.ModuleDir);
   FormEffect = new TFormEffect(*Audio, *LiveMute, QDir(ProgramDir).filePath(QStringLiteral("Eq.ini")),
                                QFileInfo(ProgramDir).isWritable());
   FormSound = new TFormSound(ProgramDir, SettingsWritable);
@@ -437,6 +438,7 @@ void TForm1::ConnectCore() {
     if (!FBBS) {
       TFormBBSOptions options;
       options.ProgramDir = ProgramDir;
+      options.DataDir = Core.Paths.DataDir;
       options.Writable = SettingsWritable;
       options.Messages = [this](const QString& key) { return Messages.Text(key); };
       options.Services =

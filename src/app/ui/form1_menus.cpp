@@ -2,6 +2,7 @@
 // data-flow diagram, the one-line message, the update check's failure, relief
 // mode, and fitting the window onto the screen.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include "app/on_air_control.h"
 #include "app/ui/dialog_data_flow.h"
 #include "app/ui/form1.h"
+#include "app/ui/help_window.h"
 #include "app/ui/info_text_dialog.h"
 #include "app/update_check.h"
 #include "app/window_placement.h"
@@ -46,7 +48,9 @@ constexpr QSize kDefaultClientSize(1366 - 16, 768 - 40 - 38);
 }  // namespace
 
 void TForm1::CreateMenuHandlers() {
-  OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  // Browsers refuse to run as root (their sandbox needs a user): as root no
+  // browser is started and the help shows in the program's own window.
+  OpenUrl = [](const QUrl& url) { return geteuid() != 0 && QDesktopServices::openUrl(url); };
   SetProcessPriority = [](int nice) { return setpriority(PRIO_PROCESS, 0, nice) == 0 ? 0 : errno; };
   const auto item = [this](const char* name) { return menuBar()->findChild<QAction*>(QLatin1String(name)); };
   connect(item("MenuHelpHelp"), &QAction::triggered, this, &TForm1::MenuHelpClick);
@@ -72,17 +76,16 @@ void TForm1::CreateMenuHandlers() {
 }
 
 void TForm1::MenuHelpClick() {
-  const QString path = QDir(ProgramDir).filePath(QStringLiteral("help/index.html"));
+  const QString path = QDir(Core.Paths.DataDir).filePath(QStringLiteral("help/index.html"));
   if (!QFileInfo(path).isFile()) {
     Dialogs().ShowBox(
         QStringLiteral("ヘルプファイルが見つかりません。\n%1").arg(QDir::toNativeSeparators(path)),
         QStringLiteral("ヘルプ"), TDialogService::TIcon::Warning);
     return;
   }
-  if (!OpenUrl(QUrl::fromLocalFile(path)))
-    Dialogs().ShowBox(QStringLiteral("ブラウザを起動できませんでした。次のファイルを直接開いてください。\n%1")
-                          .arg(QDir::toNativeSeparators(path)),
-                      QStringLiteral("ヘルプ"), TDialogService::TIcon::Warning);
+  if (OpenUrl(QUrl::fromLocalFile(path))) return;
+  auto* window = new THelpWindow(path, OpenUrl, this);
+  window->show();
 }
 
 void TForm1::V1Click() {
@@ -93,7 +96,7 @@ void TForm1::V1Click() {
 }
 
 void TForm1::MenuHelpEncoderClick() {
-  const auto engines = TEncoderEngineReport::Collect(ProgramDir, Core.EncoderModes);
+  const auto engines = TEncoderEngineReport::Collect(Core.Paths.ModuleDir, Core.EncoderModes);
   auto* dialog = new TInfoTextDialog(QStringLiteral("エンコーダエンジンについて"),
                                      TEncoderEngineReport::Text(engines), this);
   dialog->setObjectName(QStringLiteral("DialogEncoderEngines"));

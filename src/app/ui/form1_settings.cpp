@@ -235,7 +235,7 @@ void TForm1::LoadSettings() {
   else if (FormStream->SpeedLame->isChecked()) FormStream->SpeedLameClick();
   else if (FormStream->SpeedACM->isChecked()) FormStream->SpeedACMClick();
   ApplyFontText(FFontText);
-  if (const auto placement = TSettingsStore(ProgramDir, SettingsWritable).LoadFormPlacement()) {
+  if (const auto placement = TSettingsStore(Core.Paths.SettingsDir, SettingsWritable).LoadFormPlacement()) {
     setGeometry(placement->left, placement->top, placement->right - placement->left,
                 placement->bottom - placement->top);
     if (placement->maximized) setWindowState(windowState() | Qt::WindowMaximized);

@@ -30,7 +30,8 @@ TFormBBS::TFormBBS(TFormBBSOptions options, QWidget* parent) : QWidget(parent), 
   setWindowTitle(QStringLiteral("インスタント掲示板"));
   setAttribute(Qt::WA_DeleteOnClose);
   FBoard = std::make_unique<TBBSBoard>(
-      FOptions.ProgramDir, FOptions.Messages ? FOptions.Messages : [](const QString&) { return QString(); });
+      FOptions.ProgramDir, FOptions.Messages ? FOptions.Messages : [](const QString&) { return QString(); },
+      FOptions.DataDir);
   FBoard->SetWritable(FOptions.Writable);
   FBoard->LoadSettingsFile();
   FBoard->SelectDesign(FBoard->Settings().Design);

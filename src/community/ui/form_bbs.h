@@ -29,6 +29,8 @@ class TBBSServer;
 
 struct TFormBBSOptions {
   QString ProgramDir;
+  // Where the designs are read from; empty: ProgramDir.
+  QString DataDir;
   // Whether the program may write its files (the settings store's probe).
   bool Writable = false;
   // Looks up the message table's texts by key.
