@@ -85,6 +85,8 @@ int RunWindowed(int argc, char** argv, const CommandLineOptions& options, const 
   TTavirelApplication app(argc, argv);
   TBroadcastCore core(programDir);
   TForm1 window(core);
+  // An unattended run needs no guidance.
+  window.OfferWizardAtFirstStart = !options.start && !options.quitAfterShow;
   app.ExceptionHandler = [&core](std::exception_ptr e) { core.HandleError(e); };
   window.show();
 

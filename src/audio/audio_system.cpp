@@ -10,6 +10,7 @@ TAudioSystem::TAudioSystem(QObject* parent) : QObject(parent) {
   channels.MixerOfInternal = &FMixerOfInternal;
   channels.MixerOfSkype = &FMixerOfSkype;
   channels.MixerOfLoopback = &FMixerOfLoopback;
+  channels.MixerOfPads = &FMixerOfPads;
   channels.Playback = FPlayback.get();
   FChain = std::make_unique<TRecordChain>(FControls, FSubsonicFilterIIR, FSoundFilterIIR, channels);
 }

@@ -57,13 +57,14 @@ bool TRecordChain::RecordProc(const int16_t* buffer, size_t length) {
     const TChainGains g = TChainGains::From(s);
     const size_t samples = length / 2;
     const size_t frames = length / 4;
-    for (auto* v : {&FLive, &FInternal, &FCall, &FVMix, &FMonitor, &FMaster}) v->assign(samples + 1, 0);
+    for (auto* v : {&FLive, &FInternal, &FCall, &FVMix, &FPads, &FMonitor, &FMaster}) v->assign(samples + 1, 0);
     std::memcpy(FLive.data(), buffer, samples * 2);
 
     // Whatever a mixer cannot deliver stays silent: the buffers start zeroed.
     if (FChannels.MixerOfInternal) FChannels.MixerOfInternal->GetData(FInternal.data(), samples * 2);
     if (FChannels.MixerOfSkype) FChannels.MixerOfSkype->GetData(FCall.data(), samples * 2);
     if (FChannels.MixerOfLoopback) FChannels.MixerOfLoopback->GetData(FVMix.data(), samples * 2);
+    if (FChannels.MixerOfPads) FChannels.MixerOfPads->GetData(FPads.data(), samples * 2);
 
     if (s.SpeedSubsonic) FSubsonic.Processing(FLive.data(), frames);
 
@@ -107,7 +108,8 @@ bool TRecordChain::RecordProc(const int16_t* buffer, size_t length) {
 
     if (!g.MasterMuted) {
       for (size_t i = 0; i < samples; ++i) {
-        const double sum = FLive[i] * g.Live + FInternal[i] * g.Internal + FCall[i] * g.Call + FVMix[i] * g.VMix;
+        const double sum =
+            FLive[i] * g.Live + FInternal[i] * g.Internal + FCall[i] * g.Call + FVMix[i] * g.VMix + FPads[i];
         FMaster[i] = RoundToSample(sum * g.Master);
       }
     }

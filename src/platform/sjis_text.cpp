@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 
 namespace sjis {
 namespace {
@@ -48,6 +49,16 @@ QByteArray Encode(const QString& text) {
 QString Decode(const QByteArray& bytes) {
   QStringDecoder decoder("Shift_JIS");
   return decoder.decode(bytes);
+}
+
+std::optional<QString> DecodeStrict(const QByteArray& bytes) {
+  QStringDecoder decoder("Shift_JIS");
+  const QString text = decoder.decode(bytes);
+  if (decoder.hasError() || text.contains(QChar::ReplacementCharacter)) return std::nullopt;
+  // The user-defined area decodes to the private use area U+E000..U+F8FF.
+  if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0xE000 && c.unicode() <= 0xF8FF; }))
+    return std::nullopt;
+  return text;
 }
 
 QString DecodeWithBom(const QByteArray& bytes) {

@@ -22,6 +22,7 @@
 #include "audio/ui/dialog_select_loopback.h"
 #include <QScrollBar>
 #include "app/settings_store.h"
+#include <QFileInfo>
 #include "app/ui/form1.h"
 
 #include "encode/acm_enc.h"
@@ -214,6 +215,7 @@ void TForm1::BindSettings() {
 
 void TForm1::LoadSettings() {
   BindSettings();
+  FFirstStart = !QFileInfo(TSettingsStore(ProgramDir, SettingsWritable).FileName()).isFile();
   Core.LoadSettings();
   FSettings.Apply(Core.Settings());
   if (DevCombo->currentIndex() < 0 && DevCombo->count() > 0) DevCombo->setCurrentIndex(0);
@@ -243,11 +245,11 @@ void TForm1::LoadSettings() {
   FitOnScreen();
 }
 
-void TForm1::SaveSettings() {
+bool TForm1::SaveSettings() {
   const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
   const TFormPlacement placement{r.left(), r.top(), r.left() + r.width(), r.top() + r.height(), isMaximized()};
   const TSettingsValues values = FSettings.Collect();
-  Core.SaveSettings(&values, &placement);
+  return Core.SaveSettings(&values, &placement);
 }
 
 void TForm1::StartUpdateCheck(bool requestedByUser) { Core.StartUpdateCheck(requestedByUser); }
