@@ -1,5 +1,6 @@
 #include "audio/tag_text.h"
 
+#include <QStringDecoder>
 #include <algorithm>
 #include <string>
 
@@ -15,7 +16,11 @@ QString FromEightBit(const QByteArray& bytes) {
 }
 
 QString FromDecoder(const std::string& utf8) {
-  const QString text = QString::fromStdString(utf8);
+  const QByteArray bytes = QByteArray::fromStdString(utf8);
+  // ID3v1 fields come through as the raw bytes of the file.
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString text = decoder.decode(bytes);
+  if (decoder.hasError()) return FromEightBit(bytes);
   const bool latin1 = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xFF; });
   return latin1 ? FromEightBit(text.toLatin1()) : text;
 }

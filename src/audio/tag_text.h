@@ -13,9 +13,11 @@ namespace tag_text {
 // The raw bytes of an 8-bit tag field.
 QString FromEightBit(const QByteArray& bytes);
 
-// A tag value as the decoder gave it (UTF-8). A value made only of Latin-1
-// characters may have come from an 8-bit field: its bytes get a second look.
-// Text with any character beyond Latin-1 came from a Unicode field and stays.
+// A tag value as the decoder gave it: UTF-8, except for ID3v1 fields, which
+// arrive as the file's raw bytes (not UTF-8 when they hold 8-bit text). A
+// value made only of Latin-1 characters may have come from an 8-bit field:
+// its bytes get a second look. Text with any character beyond Latin-1 came
+// from a Unicode field and stays.
 QString FromDecoder(const std::string& utf8);
 
 }  // namespace tag_text

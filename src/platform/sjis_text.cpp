@@ -52,6 +52,16 @@ QString Decode(const QByteArray& bytes) {
 }
 
 std::optional<QString> DecodeStrict(const QByteArray& bytes) {
+  // The byte structure first: a decoder may keep a cut-off pair pending
+  // instead of calling it an error.
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x80 || (b >= 0xA1 && b <= 0xDF)) continue;
+    const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    if (!lead || ++i >= bytes.size()) return std::nullopt;
+    const auto t = static_cast<unsigned char>(bytes[i]);
+    if (t < 0x40 || t == 0x7F || t > 0xFC) return std::nullopt;
+  }
   QStringDecoder decoder("Shift_JIS");
   const QString text = decoder.decode(bytes);
   if (decoder.hasError() || text.contains(QChar::ReplacementCharacter)) return std::nullopt;

@@ -111,6 +111,19 @@ TWizardChoices Refresh(const TWizardChoices& wizard, const TWizardChoices& befor
   return c;
 }
 
+std::optional<TWizardServerValues> ChosenServer(const TWizardChoices& c) {
+  switch (c.Dest) {
+    case TWizardChoices::dLadio:
+      if (!c.Relay) return std::nullopt;
+      return TWizardServerValues{c.Relay->Host, c.Relay->Port, QString::fromLatin1(kLadioSourcePassword), 0};
+    case TWizardChoices::dIcecast:
+      return TWizardServerValues{c.IceServer.trimmed(), c.IcePort, c.IcePass, 0};
+    case TWizardChoices::dShoutcast:
+      return TWizardServerValues{c.ShoutServer.trimmed(), c.ShoutPort, c.ShoutPass, 1};
+  }
+  return std::nullopt;
+}
+
 TWizardCompletion Build(const TWizardChoices& c) {
   TWizardCompletion out;
   if (c.ApplyServer) {

@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -384,8 +385,10 @@ TEST_F(Form1Test, WizardKeepsItsValuesAndCompletingChangesOnlyWhatItAsked) {
   g->SpinPort->setValue(8100);
   g->EditPassword->setText("pw");
   g->GroupRadioType->SetItemIndex(0);
-  for (auto [key, value] : {std::pair{"Title", "夜の番組"}, {"Genre", "トーク"}, {"Explain", "星の話"}, {"Mount", "/night"}})
-    g->PropGrid1->SetValue(key, QString::fromUtf8(value));
+  g->PropGrid1->SetValue("Title", "夜の番組");
+  g->PropGrid1->SetValue("Genre", "トーク");
+  g->PropGrid1->SetValue("Explain", "星の話");
+  g->PropGrid1->SetValue("Mount", "/night");
   s->EncType1->setChecked(true);
   s->EncodeChannel->setCurrentIndex(1);
   s->EncodeSRate->setCurrentText("44100");

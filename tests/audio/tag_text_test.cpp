@@ -39,6 +39,9 @@ TEST(TagText, ShiftJisWhenValidLatin1Otherwise) {
   EXPECT_EQ(tag_text::FromDecoder(QString::fromLatin1(Bytes({0x8E, 0x52, 0x93, 0x63})).toStdString()),
             QStringLiteral("山田"));
   EXPECT_EQ(tag_text::FromDecoder("Café"), QStringLiteral("Café"));
+  // ID3v1 fields come as raw bytes.
+  EXPECT_EQ(tag_text::FromDecoder(Bytes({0x92, 0xA9, 0x82, 0xCC, 0x89, 0xCC}).toStdString()), QStringLiteral("朝の歌"));
+  EXPECT_EQ(tag_text::FromDecoder(Bytes({'C', 'a', 'f', 0xE9}).toStdString()), QStringLiteral("Café"));
   EXPECT_EQ(tag_text::FromDecoder("朝の歌 ©"), QStringLiteral("朝の歌 ©"));
 }
 

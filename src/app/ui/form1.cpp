@@ -280,6 +280,8 @@ void TForm1::OpenTwitterSettings() {
   FFediverse = dialog.Fediverse();
 }
 
+TDialogWizard* TForm1::Wizard() const { return FWizard.data(); }
+
 void TForm1::OpenWizard() {
   if (!FWizard) CreateWizard();
   FWizard->Seed(CurrentWizardChoices());

@@ -137,7 +137,7 @@ class TForm1 : public QMainWindow {
   // No settings file was there when the settings were loaded.
   bool FirstStart() const { return FFirstStart; }
   // The setup wizard, made the first time it is opened and kept until exit.
-  TDialogWizard* Wizard() const { return FWizard; }
+  TDialogWizard* Wizard() const;
   void OpenWizard();
 
   // The programme as the General page shows it now.
