@@ -30,8 +30,8 @@ struct TChainChannels {  // not owned; any may be null
   TMixer* MixerOfInternal = nullptr;
   TMixer* MixerOfSkype = nullptr;
   TMixer* MixerOfLoopback = nullptr;
-  TMixer* MixerOfPads = nullptr;
   TPcmSink* Playback = nullptr;  // the disc jockey's monitor of the internal player
+  TMixer* MixerOfPads = nullptr;  // the sound pads, added at their own level
 };
 
 class TRecordChain {

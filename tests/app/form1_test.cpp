@@ -356,9 +356,11 @@ TEST_F(Form1Test, JapaneseCaptionsFitTheirControls) {
 
 namespace {
 
-// A program directory of its own: the message table and nothing else.
+// A program directory of its own: the message table and the file whose
+// presence says the folder keeps settings.
 void MakeHome(const QTemporaryDir& home) {
-  ASSERT_TRUE(QFile::copy(testenv::ProgramDir() + "/Messages.ini", home.filePath("Messages.ini")));
+  for (const char* name : {"Messages.ini", "Empty.ini"})
+    ASSERT_TRUE(QFile::copy(testenv::ProgramDir() + "/" + name, home.filePath(name)));
 }
 
 std::unique_ptr<TForm1> FormIn(const QString& dir, ScriptedDialogs** dialogs) {
@@ -509,6 +511,7 @@ TEST(Form1SaveNow, AFailedSaveIsReportedAndNotCalledSaved) {
   auto form = FormIn(home.path(), &dialogs);
   QStringList toolSaid;
   form->FormTool->ShowMessage = [&](const QString& text) { toolSaid << text; };
+  form->FormTool->ShowError = [&](const QString& text, const QString&) { toolSaid << text; };
   // A folder where the file belongs: writing the settings fails.
   ASSERT_TRUE(QDir(home.path()).mkdir("settings.ini"));
   form->FormTool->BitBtn1->click();
