@@ -206,9 +206,9 @@ QWidget* TDialogWizard::BuildServer() {
   grid->setRowMinimumHeight(10, 10);
   grid->addWidget(new QLabel(QStringLiteral("文字セット:"), page), 11, 0, 1, 2);
   grid->addWidget(ComboCharset, 11, 2);
-  grid->addWidget(Text(QStringLiteral("番組名や曲名をサーバーへ送る文字コードです。Icecast 2 と SHOUTcast は "
-                                      "UTF-8、ねとらじは Shift-JIS を選んでください。"),
-                       page),
+  // One line: which servers take which.
+  grid->addWidget(new QLabel(QStringLiteral("番組名・曲名の文字コード: Icecast 2 と SHOUTcast は UTF-8、ねとらじは Shift-JIS"),
+                             page),
                   12, 0, 1, 4);
   grid->setColumnMinimumWidth(0, 16);
   grid->setRowStretch(13, 1);
