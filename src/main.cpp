@@ -88,6 +88,8 @@ int RunWindowed(int argc, char** argv, const CommandLineOptions& options, const 
   TBroadcastCore core(paths);
   core.SetOfflineMode(options.offline);
   TForm1 window(core);
+  // An unattended run needs no guidance.
+  window.OfferWizardAtFirstStart = !options.start && !options.quitAfterShow;
   app.ExceptionHandler = [&core](std::exception_ptr e) { core.HandleError(e); };
   window.show();
 

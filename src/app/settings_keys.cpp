@@ -45,7 +45,9 @@ QList<TSettingKey> BuildTable() {
       Text("Program", "URL"),
       Text("Program", "Mount"),
       Text("Program", "DJ", QStringLiteral("ほしキャスユーザー")),
-      Text("Program", "Charset", QStringLiteral("Shift-JIS")),
+      // Today's Icecast servers take UTF-8 (a Shift_JIS name is dropped from
+      // their status); the wizard picks Shift_JIS for a Ladio relay.
+      Text("Program", "Charset", QStringLiteral("UTF-8")),
       Text("Program", "ICQ"),
       Text("Program", "AIM"),
       Text("Program", "IRC"),

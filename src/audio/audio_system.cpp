@@ -28,6 +28,7 @@ TAudioSystem::TAudioSystem(QObject* parent) : QObject(parent), FLiveAgc(MakeAgc)
   channels.MixerOfInternal = &FMixerOfInternal;
   channels.MixerOfSkype = &FMixerOfSkype;
   channels.MixerOfLoopback = &FMixerOfLoopback;
+  channels.MixerOfPads = &FMixerOfPads;
   channels.Playback = FPlayback.get();
   FChain = std::make_unique<TRecordChain>(FControls, FSubsonicFilterIIR, FSoundFilterIIR, channels);
 }

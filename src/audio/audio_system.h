@@ -51,6 +51,8 @@ class TAudioSystem : public QObject {
   TMixer& MixerOfInternal() { return FMixerOfInternal; }
   TMixer& MixerOfSkype() { return FMixerOfSkype; }
   TMixer& MixerOfLoopback() { return FMixerOfLoopback; }
+  // The sound pads' way on air (each pad adds its own stream while it has a sound).
+  TMixer& MixerOfPads() { return FMixerOfPads; }
   TPushStream& MasterOfSkype() { return *FMasterOfSkype; }
   TPushStream& EncodeBuffer() { return *FEncodeBuffer; }
   TOutputStream& Playback() { return *FPlayback; }
@@ -76,6 +78,7 @@ class TAudioSystem : public QObject {
   TMixer FMixerOfSkype;
   TMixer FMixerOfLoopback;
   TMixer FMixerOfInternal;
+  TMixer FMixerOfPads;
   std::unique_ptr<TOutputStream> FPlayback;
   std::shared_ptr<TPushStream> FEncodeBuffer;
   std::unique_ptr<TRecordChain> FChain;

@@ -20,11 +20,12 @@ void Scale(const int16_t* in, int16_t* out, size_t n, double gain) {
   for (size_t i = 0; i < n; ++i) out[i] = RoundToSample(in[i] * gain);
 }
 
-// out = Round((live·gl + internal·gi + call·gc + vmix·gv)·gm), clamped. Two
-// samples at a time with the same double operations in the same order (no
-// fusing), so the samples are those of the plain loop.
+// out = Round((live·gl + internal·gi + call·gc + vmix·gv + pads)·gm), clamped
+// (the pads come at their own level). Two samples at a time with the same
+// double operations in the same order (no fusing), so the samples are those
+// of the plain loop.
 void MixMaster(const int16_t* live, const int16_t* internal, const int16_t* call, const int16_t* vmix,
-               int16_t* out, size_t n, const TChainGains& g) {
+               const int16_t* pads, int16_t* out, size_t n, const TChainGains& g) {
   size_t i = 0;
 #if defined(__SSE2__)
   const __m128d gl = _mm_set1_pd(g.Live), gi = _mm_set1_pd(g.Internal), gc = _mm_set1_pd(g.Call),
@@ -39,13 +40,15 @@ void MixMaster(const int16_t* live, const int16_t* internal, const int16_t* call
     sum = _mm_add_pd(sum, _mm_mul_pd(two(internal + i), gi));
     sum = _mm_add_pd(sum, _mm_mul_pd(two(call + i), gc));
     sum = _mm_add_pd(sum, _mm_mul_pd(two(vmix + i), gv));
+    sum = _mm_add_pd(sum, two(pads + i));
     const __m128d v = _mm_min_pd(_mm_max_pd(_mm_mul_pd(sum, gm), lo), hi);
     const __m128i w = _mm_packs_epi32(_mm_cvtpd_epi32(v), _mm_setzero_si128());
     *reinterpret_cast<int32_t*>(out + i) = _mm_cvtsi128_si32(w);
   }
 #endif
   for (; i < n; ++i) {
-    const double sum = live[i] * g.Live + internal[i] * g.Internal + call[i] * g.Call + vmix[i] * g.VMix;
+    const double sum =
+        live[i] * g.Live + internal[i] * g.Internal + call[i] * g.Call + vmix[i] * g.VMix + pads[i];
     out[i] = RoundToSample(sum * g.Master);
   }
 }
@@ -92,7 +95,7 @@ bool TRecordChain::RecordProc(const int16_t* buffer, size_t length) {
     const size_t samples = length / 2;
     const size_t frames = length / 4;
     // Only the sources' buffers need zeros; the others are written whole.
-    for (auto* v : {&FInternal, &FCall, &FVMix}) v->assign(samples + 1, 0);
+    for (auto* v : {&FInternal, &FCall, &FVMix, &FPads}) v->assign(samples + 1, 0);
     for (auto* v : {&FLive, &FMonitor, &FMaster}) {
       v->resize(samples + 1);
       v->back() = 0;  // the odd byte of an odd length reads as silence
@@ -103,6 +106,7 @@ bool TRecordChain::RecordProc(const int16_t* buffer, size_t length) {
     if (FChannels.MixerOfInternal) FChannels.MixerOfInternal->GetData(FInternal.data(), samples * 2);
     if (FChannels.MixerOfSkype) FChannels.MixerOfSkype->GetData(FCall.data(), samples * 2);
     if (FChannels.MixerOfLoopback) FChannels.MixerOfLoopback->GetData(FVMix.data(), samples * 2);
+    if (FChannels.MixerOfPads) FChannels.MixerOfPads->GetData(FPads.data(), samples * 2);
 
     if (s.SpeedSubsonic) FSubsonic.Processing(FLive.data(), frames);
 
@@ -147,7 +151,7 @@ bool TRecordChain::RecordProc(const int16_t* buffer, size_t length) {
     if (g.MasterMuted)
       std::fill(FMaster.begin(), FMaster.begin() + samples, 0);
     else
-      MixMaster(FLive.data(), FInternal.data(), FCall.data(), FVMix.data(), FMaster.data(), samples, g);
+      MixMaster(FLive.data(), FInternal.data(), FCall.data(), FVMix.data(), FPads.data(), FMaster.data(), samples, g);
     if (FSoundFilter.Tag() > 0) FSoundFilter.Processing(FMaster.data(), frames);
     {
       int peak = 0;

@@ -2,6 +2,8 @@
 // The processing chain run once for every captured block: mixes the live input
 // with the internal player, call audio and virtual mix, applies the volumes,
 // mutes, subsonic filter, limiter and gate, and produces the master signal.
+// The sound pads are added to the master signal at their own level (the
+// disc jockey hears them on the output device, not through the monitor).
 // Copies go to the main-thread sink for the meters, gathered into batches of
 // about 100 ms and only for views that exist; while on air the master signal
 // goes to the encoder and the WAVE file at once, block by block.
@@ -29,6 +31,7 @@ struct TChainChannels {  // not owned; any may be null
   TMixer* MixerOfSkype = nullptr;
   TMixer* MixerOfLoopback = nullptr;
   TPcmSink* Playback = nullptr;  // the disc jockey's monitor of the internal player
+  TMixer* MixerOfPads = nullptr;  // the sound pads, added at their own level
 };
 
 class TRecordChain {
@@ -99,5 +102,5 @@ class TRecordChain {
   TMeterBatch FLiveBatch{kMeterBatchBytes}, FCallBatch{kMeterBatchBytes}, FVMixBatch{kMeterBatchBytes},
       FMasterBatch{kMeterBatchBytes}, FWizardBatch{kMeterBatchBytes};
   // Work buffers, reused from block to block (capture thread only).
-  std::vector<int16_t> FLive, FInternal, FCall, FVMix, FMonitor, FMaster;
+  std::vector<int16_t> FLive, FInternal, FCall, FVMix, FPads, FMonitor, FMaster;
 };

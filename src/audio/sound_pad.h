@@ -1,16 +1,21 @@
 #pragma once
 // One sound pad's sound: a file from the sound folder playing on the output
-// device (not through the processing chain) at the pad's level. Main thread.
+// device at the pad's level, so that the disc jockey hears it, and, given a
+// mixer for the air, the same sound into it: the processing chain mixes it
+// into the master signal, so listeners hear the pad too. Main thread.
 
 #include <QString>
 #include <memory>
 #include <string>
 
 class TFilePlayer;
+class TMixer;
+class TPushStream;
 
 class TSoundPad {
  public:
-  explicit TSoundPad(std::string device = {});
+  // `air`: the mixer the chain adds to what goes on air (null: the device only).
+  explicit TSoundPad(std::string device = {}, TMixer* air = nullptr);
   ~TSoundPad();
 
   // Replaces the pad's sound; false (and no sound) when the file cannot be opened.
@@ -27,6 +32,8 @@ class TSoundPad {
 
  private:
   const std::string FDevice;
+  TMixer* const FAir;
+  std::shared_ptr<TPushStream> FTap;  // the pad's way into FAir, while a sound is open
   std::unique_ptr<TFilePlayer> FPlayer;
   double FLevel = 0.5;
 };

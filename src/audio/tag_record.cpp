@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "audio/engine/file_stream.h"
+#include "audio/tag_text.h"
 
 TTagRecord TTagRecord::Read(const QString& path) {
   TTagRecord tag;
@@ -10,7 +11,7 @@ TTagRecord TTagRecord::Read(const QString& path) {
     const auto& tags = stream->Tags();
     auto value = [&](const char* key) {
       const auto it = tags.find(key);
-      return it == tags.end() ? QString() : QString::fromStdString(it->second).trimmed();
+      return it == tags.end() ? QString() : tag_text::FromDecoder(it->second).trimmed();
     };
     tag.Name = value("title");
     tag.Artist = value("artist");

@@ -21,7 +21,9 @@ QString ValueOf(const QString& upperName, const TTweetVars& v) {
   if (upperName == QLatin1String("%GENRE%")) return v.Genre;
   if (upperName == QLatin1String("%DESC%")) return v.Explain;
   if (upperName == QLatin1String("%RURL%")) return v.URL;
-  if (upperName == QLatin1String("%PURL%")) return v.PlayURL;
+  // "%URL%" was the listening address in templates written before "%PURL%"
+  // existed; such templates keep announcing it.
+  if (upperName == QLatin1String("%PURL%") || upperName == QLatin1String("%URL%")) return v.PlayURL;
   if (upperName == QLatin1String("%MESSAGE%")) return v.Message;
   if (upperName == QLatin1String("%DURL%")) return v.DetailURL;
   if (upperName == QLatin1String("%DJ%")) return v.DJ;

@@ -7,7 +7,7 @@
 // What the placeholders stand for.
 struct TTweetVars {
   QString Title, Genre, Explain, URL;  // the General page's items
-  QString PlayURL;                     // the listening address (%PURL%)
+  QString PlayURL;                     // the listening address (%PURL%, also %URL%)
   QString Message;                     // Tw_TempMsg (%MESSAGE%)
   QString DetailURL;                   // Tw_TempDURL, the programme page in the Ladio index (%DURL%)
   QString DJ;                          // Tw_TempDJ (%DJ%)

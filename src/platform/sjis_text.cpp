@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 
 namespace sjis {
 namespace {
@@ -48,6 +49,26 @@ QByteArray Encode(const QString& text) {
 QString Decode(const QByteArray& bytes) {
   QStringDecoder decoder("Shift_JIS");
   return decoder.decode(bytes);
+}
+
+std::optional<QString> DecodeStrict(const QByteArray& bytes) {
+  // The byte structure first: a decoder may keep a cut-off pair pending
+  // instead of calling it an error.
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x80 || (b >= 0xA1 && b <= 0xDF)) continue;
+    const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    if (!lead || ++i >= bytes.size()) return std::nullopt;
+    const auto t = static_cast<unsigned char>(bytes[i]);
+    if (t < 0x40 || t == 0x7F || t > 0xFC) return std::nullopt;
+  }
+  QStringDecoder decoder("Shift_JIS");
+  const QString text = decoder.decode(bytes);
+  if (decoder.hasError() || text.contains(QChar::ReplacementCharacter)) return std::nullopt;
+  // The user-defined area decodes to the private use area U+E000..U+F8FF.
+  if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0xE000 && c.unicode() <= 0xF8FF; }))
+    return std::nullopt;
+  return text;
 }
 
 QString DecodeWithBom(const QByteArray& bytes) {

@@ -68,6 +68,9 @@ TDialogWizard::TDialogWizard(TWizardHooks hooks, QWidget* parent) : QDialog(pare
   ButtonPrev = new QPushButton(QStringLiteral("< 前へ"), this);
   ButtonNext = new QPushButton(QStringLiteral("次へ >"), this);
   ButtonComplete = new QPushButton(QStringLiteral("完了"), this);
+  // Enter goes to the page's default button (次へ, on the last page 完了), never to 閉じる.
+  ButtonClose->setAutoDefault(false);
+  ButtonPrev->setAutoDefault(false);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(ButtonClose);
   buttons->addStretch();
@@ -122,7 +125,7 @@ TDialogWizard::TDialogWizard(TWizardHooks hooks, QWidget* parent) : QDialog(pare
     FRelayWorker = std::thread([this, source = FHooks.RelayList] {
       std::vector<TWizardRelay> relays;
       try {
-        relays = source();
+        relays = source(FCancelRelays);
       } catch (...) {
         // A failed fetch leaves the list empty; the user can still pick Icecast or SHOUTcast.
       }
@@ -136,6 +139,8 @@ TDialogWizard::TDialogWizard(TWizardHooks hooks, QWidget* parent) : QDialog(pare
 }
 
 TDialogWizard::~TDialogWizard() {
+  // The fetch gives up when told to, so this never waits out a slow server.
+  FCancelRelays.store(true);
   if (FRelayWorker.joinable()) FRelayWorker.join();
   if (FHooks.CalibrationActive) FHooks.CalibrationActive(false);
 }
@@ -146,7 +151,13 @@ QWidget* TDialogWizard::BuildWelcome() {
   CheckApplyProgram = new QCheckBox(QStringLiteral("番組設定"), page);
   CheckApplyAudio = new QCheckBox(QStringLiteral("音声圧縮"), page);
   CheckApplyFix = new QCheckBox(QStringLiteral("オーディオ校正補助"), page);
+  LabelFirstStart = Text(QStringLiteral("はじめての起動です。放送先と音質をここで設定できます。閉じても、"
+                                        "「ジェネラル」ページの「カンタン設定ウィザード」からいつでも開けます。"),
+                         page);
+  LabelFirstStart->setStyleSheet(QStringLiteral("color: #004080;"));
+  LabelFirstStart->hide();
   auto* v = new QVBoxLayout(page);
+  v->addWidget(LabelFirstStart);
   v->addWidget(Text(QStringLiteral("このウィザードでは、放送に必要な設定をお助けします。"), page));
   v->addSpacing(8);
   v->addWidget(Text(QStringLiteral("設定する項目を選んでください:"), page));
@@ -171,6 +182,8 @@ QWidget* TDialogWizard::BuildServer() {
   EditSHOUTServer = new QLineEdit(QStringLiteral("127.0.0.1"), page);
   SpinSHOUTPort = Port(page);
   EditSHOUTPass = Password(page);
+  ComboCharset = new QComboBox(page);
+  ComboCharset->addItems({QStringLiteral("UTF-8"), QStringLiteral("Shift-JIS")});
   auto* grid = new QGridLayout(page);
   grid->setColumnStretch(2, 1);
   grid->addWidget(RadioDestLadio, 0, 0, 1, 4);
@@ -190,8 +203,15 @@ QWidget* TDialogWizard::BuildServer() {
   grid->addWidget(SpinSHOUTPort, 8, 3);
   grid->addWidget(new QLabel(QStringLiteral("パスワード:"), page), 9, 1);
   grid->addWidget(EditSHOUTPass, 9, 2, 1, 2);
+  grid->setRowMinimumHeight(10, 10);
+  grid->addWidget(new QLabel(QStringLiteral("文字セット:"), page), 11, 0, 1, 2);
+  grid->addWidget(ComboCharset, 11, 2);
+  // One line: which servers take which.
+  grid->addWidget(new QLabel(QStringLiteral("番組名・曲名の文字コード: Icecast 2 と SHOUTcast は UTF-8、ねとらじは Shift-JIS"),
+                             page),
+                  12, 0, 1, 4);
   grid->setColumnMinimumWidth(0, 16);
-  grid->setRowStretch(10, 1);
+  grid->setRowStretch(13, 1);
   return page;
 }
 
@@ -347,6 +367,7 @@ TWizardChoices TDialogWizard::Choices() const {
   c.ShoutServer = EditSHOUTServer->text();
   c.ShoutPort = SpinSHOUTPort->value();
   c.ShoutPass = EditSHOUTPass->text();
+  c.Charset = ComboCharset->currentText();
   c.Title = EditTitle->text();
   c.Genre = EditGenre->currentText();
   c.Explain = EditExplain->text();
@@ -369,8 +390,55 @@ void TDialogWizard::SetRelays(std::vector<TWizardRelay> relays) {
   ComboLadioList->setPlaceholderText(FRelays.empty() ? QStringLiteral("中継サーバーが見つかりません") : QString());
   ComboLadioList->setCurrentIndex(FRelays.empty() ? -1 : 0);
   FRelaysLoaded = true;
+  SelectRelay();
   emit RelayListReady();
 }
+
+void TDialogWizard::SelectRelay() {
+  if (!FWantedRelay) return;
+  for (size_t i = 0; i < FRelays.size(); ++i)
+    if (FRelays[i].Host.compare(FWantedRelay->Host, Qt::CaseInsensitive) == 0 && FRelays[i].Port == FWantedRelay->Port)
+      ComboLadioList->setCurrentIndex(static_cast<int>(i));
+}
+
+void TDialogWizard::SetChoices(const TWizardChoices& c) {
+  FSettingChoices = true;
+  (c.Dest == TWizardChoices::dIcecast     ? RadioIcecast
+   : c.Dest == TWizardChoices::dShoutcast ? RadioShoutcast
+                                          : RadioDestLadio)
+      ->setChecked(true);
+  FWantedRelay = c.Relay;
+  if (FRelaysLoaded) SelectRelay();
+  EditIceServer->setText(c.IceServer);
+  SpinIcePort->setValue(c.IcePort);
+  EditIcePass->setText(c.IcePass);
+  EditSHOUTServer->setText(c.ShoutServer);
+  SpinSHOUTPort->setValue(c.ShoutPort);
+  EditSHOUTPass->setText(c.ShoutPass);
+  ComboCharset->setCurrentText(c.Charset);
+  EditTitle->setText(c.Title);
+  EditGenre->setCurrentText(c.Genre);
+  EditExplain->setText(c.Explain);
+  EditURL->setText(c.URL);
+  EditMount->setText(c.Mount);
+  EditDJ->setText(c.DJ);
+  (c.Encoding == TWizardChoices::eOgg   ? RadioEncOgg
+   : c.Encoding == TWizardChoices::eAAC ? RadioEncAAC
+                                        : RadioEncMP3)
+      ->setChecked(true);
+  ComboSampleRate->setCurrentIndex(c.SampleRateIndex);
+  ComboChannel->setCurrentIndex(c.ChannelIndex);
+  ComboQuality->setCurrentIndex(c.QualityIndex);
+  FSettingChoices = false;
+}
+
+void TDialogWizard::Seed(const TWizardChoices& now) {
+  SetChoices(FSeeded ? wizard_completion::Refresh(Choices(), FSeed, now) : now);
+  FSeed = now;
+  FSeeded = true;
+}
+
+void TDialogWizard::ShowFirstStartNote(bool on) { LabelFirstStart->setVisible(on); }
 
 void TDialogWizard::CheckApplyClick() {
   FNav.SetChoices(CheckApplyServer->isChecked(), CheckApplyProgram->isChecked(), CheckApplyAudio->isChecked(),
@@ -383,6 +451,10 @@ void TDialogWizard::ShowPage() {
   ButtonPrev->setEnabled(FNav.PrevEnabled());
   ButtonNext->setEnabled(FNav.NextEnabled());
   ButtonComplete->setEnabled(FNav.CompleteEnabled());
+  QPushButton* const forward = FNav.CompleteEnabled() ? ButtonComplete : ButtonNext;
+  forward->setDefault(true);
+  // On the last page Enter completes, wherever the focus was.
+  if (FNav.CompleteEnabled()) ButtonComplete->setFocus();
   if (FNav.Page() == TWizardNavigator::pgConnection)
     ButtonTestClick();
   else
@@ -401,7 +473,7 @@ void TDialogWizard::ButtonPrevClick() {
 }
 
 void TDialogWizard::ButtonCompleteClick() {
-  const TWizardCompletion completion = wizard_completion::Build(Choices());
+  const TWizardCompletion completion = wizard_completion::Build(Choices(), FSeed);
   if (OnComplete) OnComplete(completion);
   emit Completed(completion);
   FNav.Reset();
@@ -412,6 +484,13 @@ void TDialogWizard::ButtonCompleteClick() {
 void TDialogWizard::ButtonCloseClick() { close(); }
 
 void TDialogWizard::RadioDestClick() {
+  // A destination chosen by hand brings its usual character set along.
+  if (!FSettingChoices) {
+    const TWizardChoices::TDest dest = RadioIcecast->isChecked()     ? TWizardChoices::dIcecast
+                                       : RadioShoutcast->isChecked() ? TWizardChoices::dShoutcast
+                                                                     : TWizardChoices::dLadio;
+    ComboCharset->setCurrentText(wizard_completion::DefaultCharset(dest));
+  }
   const bool mounts = !RadioShoutcast->isChecked();
   EditMount->setEnabled(mounts);
   BitMountRandom->setEnabled(mounts);

@@ -4,12 +4,15 @@
 // a connection test of the chosen server, and completion. It stores nothing:
 // completing hands a TWizardCompletion to OnComplete (and the Completed
 // signal), which the main window applies to the General and Stream pages.
-// One instance for the program's lifetime; shown not modal.
+// One instance for the program's lifetime, shown not modal and hidden on
+// close: its values stay for the next showing. Seed() gives it the pages'
+// values each time it is shown; only what the user changes in it is applied.
 
 #include <QByteArray>
 #include <QDialog>
 #include <QTimer>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -32,7 +35,8 @@ class TPaintBoxGrid;
 
 // What the wizard needs from the rest of the program.
 struct TWizardHooks {
-  // The Ladio relay servers; called once on a worker thread at creation.
+  // The Ladio relay servers; called once on a worker thread at creation
+  // (cancelled when the wizard is destroyed).
   TRelayListSource RelayList;
   // A new mount point ("/word1234"), as the on-air start makes one up.
   std::function<QString()> RandomMount;
@@ -57,6 +61,14 @@ class TDialogWizard : public QDialog {
 
   // The pages' values as they stand.
   TWizardChoices Choices() const;
+  // Puts the choices into the pages (the relay is chosen once the list is in).
+  void SetChoices(const TWizardChoices& c);
+  // The pages' values the wizard starts from: the first time they fill the
+  // wizard; later only the parts the user has not changed follow them.
+  void Seed(const TWizardChoices& now);
+  const TWizardChoices& SeedChoices() const { return FSeed; }
+  // The welcome page's line for a program started without settings.
+  void ShowFirstStartNote(bool on);
   const TWizardNavigator& Navigator() const { return FNav; }
   bool RelayListLoaded() const { return FRelaysLoaded; }
   TWizardConnectionTest& ConnectionTest() { return FTest; }
@@ -83,11 +95,13 @@ class TDialogWizard : public QDialog {
   QStackedWidget* Pages;
   // Page 0.
   QCheckBox *CheckApplyServer, *CheckApplyProgram, *CheckApplyAudio, *CheckApplyFix;
+  QLabel* LabelFirstStart;
   // Page 1.
   QRadioButton *RadioDestLadio, *RadioIcecast, *RadioShoutcast;
   QComboBox* ComboLadioList;
   QLineEdit *EditIceServer, *EditIcePass, *EditSHOUTServer, *EditSHOUTPass;
   QSpinBox *SpinIcePort, *SpinSHOUTPort;
+  QComboBox* ComboCharset;  // "UTF-8", "Shift-JIS"
   // Page 2.
   QLineEdit *EditTitle, *EditExplain, *EditURL, *EditMount, *EditDJ, *DisplayDJ;
   QComboBox* EditGenre;
@@ -127,6 +141,7 @@ class TDialogWizard : public QDialog {
   void ShowPage();
   void UpdateTimer();
   void SetRelays(std::vector<TWizardRelay> relays);
+  void SelectRelay();
   void OnTestFinished(TWizardConnectionTest::TVerdict verdict, const QString& explanation);
 
   TWizardHooks FHooks;
@@ -134,6 +149,11 @@ class TDialogWizard : public QDialog {
   TWizardConnectionTest FTest;
   std::vector<TWizardRelay> FRelays;
   bool FRelaysLoaded = false;
+  TWizardChoices FSeed;
+  bool FSeeded = false;
+  std::optional<TWizardRelay> FWantedRelay;  // to choose once the list is in
+  bool FSettingChoices = false;               // SetChoices at work: no follow-up changes
+  std::atomic<bool> FCancelRelays{false};
   QTimer Timer1;
   std::thread FRelayWorker;
 };

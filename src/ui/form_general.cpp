@@ -104,12 +104,15 @@ TFormGeneral::TFormGeneral(QWidget* parent) : QWidget(parent) {
   PropGrid1->AddTextItem(QStringLiteral("URL"), QStringLiteral("関連URL"));
   PropGrid1->AddTextItem(QStringLiteral("Mount"), QStringLiteral("マウント"));
   PropGrid2 = new TPropGrid(this);
+  // The character set applies to every server: Icecast 2 and SHOUTcast take
+  // UTF-8, the Ladio relays Shift_JIS.
+  PropGrid2->AddSection(QStringLiteral("全サーバー共通"));
+  PropGrid2->AddPickItem(QStringLiteral("Charset"), QStringLiteral("文字セット"),
+                         {QStringLiteral("UTF-8"), QStringLiteral("Shift-JIS")});
   PropGrid2->AddSection(QStringLiteral("ねとらじ専用"));
   PropGrid2->AddTextItem(QStringLiteral("DJ"), QStringLiteral("DJ名"));
   PropGrid2->AddTextItem(QStringLiteral("DJView"), QStringLiteral("DJ表示"));
   PropGrid2->SetReadOnly(QStringLiteral("DJView"), true);
-  PropGrid2->AddPickItem(QStringLiteral("Charset"), QStringLiteral("文字セット"),
-                         {QStringLiteral("Shift-JIS"), QStringLiteral("UTF-8")});
   PropGrid2->AddSection(QStringLiteral("Shoutcast 専用"));
   PropGrid2->AddTextItem(QStringLiteral("ICQ"), QStringLiteral("ICQ#"));
   PropGrid2->AddTextItem(QStringLiteral("AIM"), QStringLiteral("AIM"));

@@ -1,7 +1,9 @@
 #pragma once
-// What the setup wizard's pages hold, and what completing the wizard writes
-// into the General and Stream pages. The wizard stores nothing itself: the
-// main window applies the completion to the pages.
+// What the setup wizard's pages hold, what it starts from, and what completing
+// the wizard writes into the General and Stream pages. The wizard stores
+// nothing itself: the main window applies the completion to the pages. Only
+// what the user changed in the wizard is written, so completing it never
+// blanks or resets a value the pages hold and the wizard did not touch.
 
 #include <QString>
 #include <optional>
@@ -18,6 +20,8 @@ struct TWizardChoices {
   enum TDest { dLadio, dIcecast, dShoutcast };
   TDest Dest = dLadio;
   std::optional<TWizardRelay> Relay;  // the chosen entry of the relay list
+  // How the texts leave for the server: "UTF-8" or "Shift-JIS".
+  QString Charset = QStringLiteral("Shift-JIS");
   QString IceServer = QStringLiteral("127.0.0.1");
   int IcePort = 8000;
   QString IcePass;
@@ -63,16 +67,41 @@ struct TWizardAudioValues {
 
 struct TWizardCompletion {
   std::optional<TWizardServerValues> Server;
+  std::optional<QString> Charset;  // General page: "Charset"
   std::optional<TWizardProgramValues> Program;
   std::optional<TWizardAudioValues> Audio;
 };
 
+// The values the pages hold now, as the wizard starts from them.
+struct TWizardCurrent {
+  TWizardServerValues Server;
+  TWizardProgramValues Program;
+  TWizardAudioValues Audio;
+  QString Charset;
+};
+
 namespace wizard_completion {
+
+// Icecast 2 and SHOUTcast servers take UTF-8; the Ladio relays and their
+// directory expect Shift_JIS.
+QString DefaultCharset(TWizardChoices::TDest dest);
+
+// The wizard's choices that stand for the pages' values: the destination
+// from the server (a host of the Ladio domain is a Ladio relay), the
+// programme as it is, and the nearest of the wizard's audio choices.
+TWizardChoices Seed(const TWizardCurrent& now);
+
+// The wizard's choices when it is shown again: each value the user changed in
+// it since `before` was seeded is kept; the others follow the pages (`now`).
+TWizardChoices Refresh(const TWizardChoices& wizard, const TWizardChoices& before, const TWizardChoices& now);
 
 // The server the choices name, whether or not it is to be applied; nothing
 // for Ladio without a chosen relay.
 std::optional<TWizardServerValues> ChosenServer(const TWizardChoices& c);
 
 TWizardCompletion Build(const TWizardChoices& c);
+// Build, leaving out every part that equals what `seed` (the pages' values
+// the wizard started from) would write: completing writes only changes.
+TWizardCompletion Build(const TWizardChoices& c, const TWizardChoices& seed);
 
 }  // namespace wizard_completion

@@ -2,9 +2,10 @@
 // The relay servers the wizard offers for a Ladio broadcast. The list comes
 // from whoever reads the Ladio directory, through a function the wizard calls
 // on a worker thread (it may block on the network; it must return within a
-// bounded time).
+// bounded time, and soon after `cancel` turns true).
 
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -15,7 +16,7 @@ struct TWizardRelay {
   bool operator==(const TWizardRelay&) const = default;
 };
 
-using TRelayListSource = std::function<std::vector<TWizardRelay>()>;
+using TRelayListSource = std::function<std::vector<TWizardRelay>(const std::atomic<bool>& cancel)>;
 
 namespace wizard_relay_list {
 

@@ -11,6 +11,10 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
@@ -18,6 +22,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -26,6 +31,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <atomic>
 #include <stdexcept>
 #include <vector>
 
@@ -38,7 +44,11 @@
 #include "on_air_fixture.h"
 #include "support/raw_listener.h"
 #include "support/widget_app.h"
+#include "audio/ui/form_tool.h"
+#include "encode/ui/form_stream.h"
+#include "ui/dialog_wizard.h"
 #include "ui/form_advance.h"
+#include "ui/form_general.h"
 #include "ui/meta_data_group.h"
 #include "ui/prop_grid.h"
 #include "ui/radio_group.h"
@@ -344,3 +354,174 @@ TEST_F(Form1Test, JapaneseCaptionsFitTheirControls) {
 }
 
 }  // namespace
+
+namespace {
+
+// A program directory of its own: the message table and the file whose
+// presence says the folder keeps settings.
+void MakeHome(const QTemporaryDir& home) {
+  for (const char* name : {"Messages.ini", "Empty.ini"})
+    ASSERT_TRUE(QFile::copy(testenv::ProgramDir() + "/" + name, home.filePath(name)));
+}
+
+std::unique_ptr<TForm1> FormIn(const QString& dir, ScriptedDialogs** dialogs) {
+  auto d = std::make_unique<ScriptedDialogs>();
+  *dialogs = d.get();
+  auto form = std::make_unique<TForm1>(dir, std::move(d));
+  form->ConfirmClose = false;
+  // No directory server here: the wizard's relay list is empty.
+  form->RelayListSource = [](const std::atomic<bool>&) { return std::vector<TWizardRelay>{}; };
+  return form;
+}
+
+}  // namespace
+
+// One wizard for the program's life: what was typed survives closing it,
+// untouched values follow the pages, completing writes only what changed, and
+// Enter on the last page completes.
+TEST_F(Form1Test, WizardKeepsItsValuesAndCompletingChangesOnlyWhatItAsked) {
+  form->RelayListSource = [](const std::atomic<bool>&) { return std::vector<TWizardRelay>{}; };
+  ShowAndStart();
+  TFormGeneral* g = form->FormGeneral;
+  TFormStream* s = form->FormStream;
+  g->EditServer->setEditText("127.0.0.1");
+  g->SpinPort->setValue(8100);
+  g->EditPassword->setText("pw");
+  g->GroupRadioType->SetItemIndex(0);
+  g->PropGrid1->SetValue("Title", "夜の番組");
+  g->PropGrid1->SetValue("Genre", "トーク");
+  g->PropGrid1->SetValue("Explain", "星の話");
+  g->PropGrid1->SetValue("Mount", "/night");
+  s->EncType1->setChecked(true);
+  s->EncodeChannel->setCurrentIndex(1);
+  s->EncodeSRate->setCurrentText("44100");
+  s->EncodeBrate->setCurrentText("128");
+
+  g->BitWizard->click();
+  TDialogWizard* w = form->Wizard();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(w->RadioIcecast->isChecked());
+  EXPECT_EQ(w->SpinIcePort->value(), 8100);
+  EXPECT_EQ(w->EditTitle->text(), "夜の番組");
+  EXPECT_EQ(w->ComboCharset->currentText(), "UTF-8");
+  EXPECT_EQ(w->ComboChannel->currentIndex(), 1);
+  w->EditDJ->setText("たろう");
+  w->ButtonCloseClick();
+  EXPECT_FALSE(w->isVisible());
+
+  g->PropGrid1->SetValue("Title", "朝の番組");  // changed on the page meanwhile
+  g->BitWizard->click();
+  ASSERT_EQ(form->Wizard(), w);
+  EXPECT_EQ(w->EditDJ->text(), "たろう");
+  EXPECT_EQ(w->EditTitle->text(), "朝の番組");
+
+  w->CheckApplyFix->setChecked(false);
+  while (w->Navigator().Page() != TWizardNavigator::pgComplete) w->ButtonNextClick();
+  QTest::keyClick(w, Qt::Key_Return);
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(g->PropGrid2->Value("DJ"), "たろう");
+  EXPECT_EQ(g->PropGrid1->Value("Title"), "朝の番組");
+  EXPECT_EQ(g->PropGrid1->Value("Genre"), "トーク");
+  EXPECT_EQ(g->PropGrid1->Value("Explain"), "星の話");
+  EXPECT_EQ(g->PropGrid1->Value("Mount"), "/night");
+  EXPECT_EQ(g->EditServer->currentText(), "127.0.0.1");
+  EXPECT_EQ(g->SpinPort->value(), 8100);
+  EXPECT_EQ(g->EditPassword->text(), "pw");
+  EXPECT_EQ(g->PropGrid2->Value("Charset"), "UTF-8");
+  // The stream the wizard was not asked to change stays a 128 kbit/s stereo one.
+  EXPECT_TRUE(s->EncType1->isChecked());
+  EXPECT_EQ(s->EncodeChannel->currentIndex(), 1);
+  EXPECT_EQ(s->EncodeSRate->currentText(), "44100");
+  EXPECT_EQ(s->EncodeBrate->currentText(), "128");
+
+  // Asked for a compact stream and a Ladio-style character set, it writes just that.
+  g->BitWizard->click();
+  w->ComboQuality->setCurrentIndex(0);
+  w->ComboCharset->setCurrentText("Shift-JIS");
+  while (w->Navigator().Page() != TWizardNavigator::pgComplete) w->ButtonNextClick();
+  QTest::keyClick(w, Qt::Key_Return);
+  EXPECT_EQ(s->EncodeBrate->currentText(), "32");
+  EXPECT_EQ(s->EncodeChannel->currentIndex(), 1);
+  EXPECT_EQ(g->PropGrid2->Value("Charset"), "Shift-JIS");
+  EXPECT_EQ(g->PropGrid1->Value("Title"), "朝の番組");
+  EXPECT_EQ(g->PropGrid2->Value("DJ"), "たろう");
+}
+
+// A first start (no settings file) opens the wizard with a word of welcome;
+// a later start does not.
+TEST(Form1FirstStart, OffersTheWizardOnlyWithoutSettings) {
+  testenv::WidgetApp();
+  for (bool settings : {false, true}) {
+    SCOPED_TRACE(settings ? "with settings.ini" : "first start");
+    QTemporaryDir home;
+    MakeHome(home);
+    if (settings) {
+      QFile f(home.filePath("settings.ini"));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("[Program]\r\nTitle=test\r\n");
+    }
+    ScriptedDialogs* dialogs = nullptr;
+    auto form = FormIn(home.path(), &dialogs);
+    form->OfferWizardAtFirstStart = true;
+    EXPECT_EQ(form->FirstStart(), !settings);
+    form->show();
+    ASSERT_TRUE(PumpUntil([&] { return form->PagesEmbedded(); }));
+    PumpFor(50);
+    if (settings) {
+      EXPECT_EQ(form->Wizard(), nullptr);
+    } else {
+      ASSERT_NE(form->Wizard(), nullptr);
+      EXPECT_TRUE(form->Wizard()->isVisible());
+      EXPECT_TRUE(form->Wizard()->LabelFirstStart->isVisible());
+      const QString dir = qEnvironmentVariable("TAVIREL_SCREENSHOT_DIR");
+      if (!dir.isEmpty()) {
+        form->resize(1366, 768);
+        PumpFor(50);
+        // The wizard over the window, as a 1366x768 screen shows them.
+        QImage screen(1366, 768, QImage::Format_RGB32);
+        screen.fill(QColor(64, 64, 64));
+        QPainter p(&screen);
+        p.drawPixmap(0, 0, form->grab());
+        TDialogWizard* w = form->Wizard();
+        w->CheckApplyFix->setChecked(true);
+        for (int page = 1;; ++page) {
+          QImage shot = screen.copy();
+          QPainter q(&shot);
+          const QPoint at((1366 - w->width()) / 2, (768 - w->height()) / 2);
+          q.fillRect(QRect(at - QPoint(1, 1), w->size() + QSize(2, 2)), Qt::black);
+          q.drawPixmap(at, w->grab());
+          q.end();
+          EXPECT_TRUE(shot.save(dir + QStringLiteral("/wizard_1366x768_page%1.png").arg(page)));
+          if (!w->ButtonNext->isEnabled()) break;
+          w->ButtonNextClick();
+          PumpFor(30);
+        }
+      }
+    }
+    form->Shutdown();
+  }
+}
+
+// 今すぐ設定保存 says 「保存しました。」 only after a save that worked.
+TEST(Form1SaveNow, AFailedSaveIsReportedAndNotCalledSaved) {
+  testenv::WidgetApp();
+  QTemporaryDir home;
+  MakeHome(home);
+  ScriptedDialogs* dialogs = nullptr;
+  auto form = FormIn(home.path(), &dialogs);
+  QStringList toolSaid;
+  form->FormTool->ShowMessage = [&](const QString& text) { toolSaid << text; };
+  form->FormTool->ShowError = [&](const QString& text, const QString&) { toolSaid << text; };
+  // A folder where the file belongs: writing the settings fails.
+  ASSERT_TRUE(QDir(home.path()).mkdir("settings.ini"));
+  form->FormTool->BitBtn1->click();
+  EXPECT_TRUE(toolSaid.isEmpty()) << toolSaid.join('\n').toStdString();
+  EXPECT_TRUE(dialogs->Messages.join('\n').contains("設定を保存できませんでした")) << dialogs->Messages.join('\n').toStdString();
+
+  ASSERT_TRUE(QDir(home.filePath("settings.ini")).removeRecursively());
+  form->FormTool->BitBtn1->click();
+  EXPECT_EQ(toolSaid, QStringList{"保存しました。"});
+  EXPECT_TRUE(QFileInfo(home.filePath("settings.ini")).isFile());
+  form->Shutdown();
+}

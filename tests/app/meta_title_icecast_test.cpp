@@ -7,6 +7,7 @@
 #include "support/event_pump.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -61,7 +62,7 @@ class MetaTitleIcecast : public ::testing::Test {
 
   void GoOnAir(int type, const QString& charset, const QString& mount) {
     form->FormGeneral->GroupRadioType->SetItemIndex(type);
-    form->FormGeneral->PropGrid2->SetValue("Charset", charset);
+    if (!charset.isEmpty()) form->FormGeneral->PropGrid2->SetValue("Charset", charset);
     form->FormGeneral->PropGrid1->SetValue("Mount", mount);
     form->BitStartClick();
     testenv::PumpUntil([&] { return !form->OnAir->Starting(); }, 15000);
@@ -149,6 +150,28 @@ TEST_F(MetaTitleIcecast, TitlesReachListenersOverBothUpdatePaths) {
   // the new source is tried again, so there may be more).
   EXPECT_GE(icecast.AccessLogCount("/admin/metadata"), 4);
   EXPECT_GE(icecast.AccessLogCount("/admin.cgi"), 4);
+}
+
+// Out of the box (no settings file) the programme name and the song title go
+// out as UTF-8, which a mount declaring UTF-8 keeps: both read back from the
+// server's status as the Japanese text they were.
+TEST_F(MetaTitleIcecast, AFreshInstallsJapaneseNameAndTitleReadBackFromTheStatus) {
+  ASSERT_FALSE(QFileInfo::exists(testenv::ProgramDir() + "/settings.ini"));
+  EXPECT_EQ(form->FormGeneral->PropGrid2->Value("Charset"), "UTF-8");
+  const QString name = QStringLiteral("星空ラジオ 〜深夜便〜");
+  const QString title = QStringLiteral("朝の歌 - 山田");
+  form->FormGeneral->PropGrid1->SetValue("Title", name);
+  meta->ButtonSendMetaAuto->setChecked(true);
+  meta->EditMetaData->setText(title);
+  GoOnAir(0, QString(), "/live");
+  const auto status = icecast.SourceStatus("/live");
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->value("server_name").toString(), name);
+  EXPECT_TRUE(PumpUntil([&] {
+    const auto now = icecast.SourceStatus("/live");
+    return now && now->value("title").toString() == title;
+  })) << icecast.ErrorLog().right(600).toStdString();
+  WaitForUpdate();
 }
 
 TEST_F(MetaTitleIcecast, NothingIsSentOffAirOrInOfflineMode) {

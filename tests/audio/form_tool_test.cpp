@@ -209,16 +209,28 @@ TEST_F(FormToolTest, DbConverterBoxesFollowEachOtherWithoutEcho) {
 TEST_F(FormToolTest, SaveNowReportsOrRefuses) {
   int saves = 0;
   auto page = MakePage(true);
-  page->SaveAll = [&] { ++saves; };
+  bool saved = true;
+  page->SaveAll = [&] {
+    ++saves;
+    return saved;
+  };
   page->BitBtn1->click();
   EXPECT_EQ(saves, 1);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0], "text:MSG_SAVE_COMPLETE");
+  // A failed save was explained by the saver: no "saved" after it.
+  saved = false;
+  page->BitBtn1->click();
+  EXPECT_EQ(saves, 2);
+  EXPECT_EQ(shown.size(), 1u);
 
   auto locked = MakePage(false);
-  locked->SaveAll = [&] { ++saves; };
+  locked->SaveAll = [&] {
+    ++saves;
+    return true;
+  };
   locked->BitBtn1->click();
-  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(saves, 2);
   EXPECT_EQ(shown.back(), "text:MSG_ERROR|text:MSG_CANT_SAVE");
 }
 

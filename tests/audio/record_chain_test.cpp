@@ -47,16 +47,18 @@ struct Rig {
   std::shared_ptr<TPushStream> internal = std::make_shared<TPushStream>(44100, 2);
   std::shared_ptr<TPushStream> call = std::make_shared<TPushStream>(44100, 2);
   std::shared_ptr<TPushStream> vmix = std::make_shared<TPushStream>(44100, 2);
-  TMixer mixInternal, mixCall, mixVMix;
+  std::shared_ptr<TPushStream> pad = std::make_shared<TPushStream>(44100, 2);
+  TMixer mixInternal, mixCall, mixVMix, mixPads;
   RecordingPcm playback;
   RecordingSink sink;
-  TRecordChain chain{controls, subsonic, lowpass, {&mixInternal, &mixCall, &mixVMix, &playback}};
+  TRecordChain chain{controls, subsonic, lowpass, {&mixInternal, &mixCall, &mixVMix, &playback, &mixPads}};
 
   Rig() {
     subsonic.Ready();
     mixInternal.AddChannel(internal);
     mixCall.AddChannel(call);
     mixVMix.AddChannel(vmix);
+    mixPads.AddChannel(pad);
     chain.SetSink(&sink);
     chain.SetMeterBatchBytes(1);  // every block reaches the sink at once
   }
@@ -152,6 +154,34 @@ TEST(RecordChain, FourSourcesAreSummedInOrderWithTheirOwnGains) {
   ASSERT_EQ(master.size(), live.size());
   for (size_t i = 0; i < live.size(); ++i)
     ASSERT_EQ(master[i], RoundToSample((live[i] * E + internal[i] * K + call[i] * C + vmix[i] * V) * u)) << i;
+}
+
+// A pad is on air at its own level: no source volume or mute takes it out,
+// the master volume and mute do, and the monitor never plays it.
+TEST(RecordChain, PadsJoinTheMasterAtTheirOwnLevel) {
+  struct Case {
+    const char* name;
+    std::function<void(TChainSettings&)> set;
+    Block master;
+  } cases[] = {
+      {"as it is", [](auto&) {}, {1200, -800, 1200, -800}},
+      {"every source muted", [](auto& s) { s.SpeedLiveMute = s.SpeedInternalMute = s.SpeedSkypeMute = s.SpeedVMixMute = true; },
+       {1000, -1000, 1000, -1000}},
+      {"master -6 dB", [](auto& s) { s.MasterVolumeTrack = 602; }, {600, -400, 600, -400}},
+      {"master mute", [](auto& s) { s.SpeedMasterMute = true; }, {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    TChainSettings s;
+    s.InternalPlaying = true;
+    c.set(s);
+    rig.controls.Assign(s);
+    const Block pad{1000, -1000, 1000, -1000};
+    rig.pad->PutData(pad.data(), 8);
+    EXPECT_EQ(rig.Run(Block(4, 200)), c.master);
+    EXPECT_EQ(rig.playback.written, Block(4, 0));
+  }
 }
 
 TEST(RecordChain, SourceMutesAndAMixerThatDeliversTooLittle) {

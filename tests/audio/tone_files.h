@@ -11,8 +11,9 @@
 namespace tonefiles {
 
 // Writes `path` (format from its extension); false when ffmpeg failed.
+// `extra`: further output options (before the file name).
 inline bool Make(const QString& path, double hz, double seconds, int rate = 44100, int channels = 2,
-                 const QStringList& tags = {}) {
+                 const QStringList& tags = {}, const QStringList& extra = {}) {
   QStringList args{
       "-v",
       "error",
@@ -27,7 +28,7 @@ inline bool Make(const QString& path, double hz, double seconds, int rate = 4410
   if (path.endsWith(".aac"))
     args << "-f"
          << "adts";
-  args << path;
+  args << extra << path;
   QProcess p;
   p.start(testenv::FindProgram("ffmpeg"), args);
   return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;

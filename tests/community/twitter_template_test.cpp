@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QStringList>
 
 #include "community/twitter_fingerprint.h"
@@ -31,11 +32,23 @@ TEST(TweetTemplate, PlaceholdersAreFilledOnceAndUnknownOnesDisappear) {
       {"%Message% %DURL% %dj%", "よろしく http://ladio.example/src/abcd たろう◆abc"},
       {"100% 本気 %", "100% 本気 %"},  // no name between the percent signs
       {"%%TITLE%%", "%夜のラジオ %DJ%%"},
-      {"%URL% は消える", " は消える"},
+      {"%URL% も再生URL", "http://127.0.0.1:8000/live も再生URL"},
       {"", ""},
   };
   for (const Case& c : cases)
     EXPECT_EQ(twitter_template::BuildTweetBody(QString::fromUtf8(c.templ), Vars()), QString::fromUtf8(c.out)) << c.templ;
+}
+
+// The template a fresh install announces with carries the station's address.
+TEST(TweetTemplate, ShippedDefaultAnnouncesTheListeningAddress) {
+  QFile file(QStringLiteral(TAVIREL_SOURCE_DIR "/data/sjis/Messages.ini"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QString templ;
+  for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
+    if (line.startsWith(QStringLiteral("MSG_TWEETTEMPLATE="))) templ = line.mid(18).trimmed();
+  ASSERT_FALSE(templ.isEmpty());
+  EXPECT_EQ(twitter_template::BuildTweetBody(templ, Vars()),
+            QStringLiteral("夜のラジオ %DJ% を放送中です http://127.0.0.1:8000/live"));
 }
 
 TEST(TweetTemplate, PreviewMessageVariableListAndMessageDetection) {

@@ -1,6 +1,7 @@
 // Going on air with each encoder: a tone fed into a private PulseAudio source
 // goes through the capture chain and the encoder program to a private Icecast
-// 2, where a listener hears it; the saved files hold what was broadcast.
+// 2, where a listener hears it; the saved files hold what was broadcast. A
+// sound pad reaches the listener the same way.
 #include <gtest/gtest.h>
 
 #include "support/event_pump.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <algorithm>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -32,6 +34,9 @@
 #include "app/on_air_control.h"
 #include "app/ui/form1.h"
 #include "audio/audio_system.h"
+#include "audio/sound_pad.h"
+#include "audio/tone_files.h"
+#include "audio/ui/form_sound.h"
 #include "encode/ui/form_stream.h"
 #include "support/audio_probe.h"
 #include "support/icecast_server.h"
@@ -260,4 +265,42 @@ TEST_F(Broadcasting, HeAacAndAMissingEncoderNeverGoOnAirSilently) {
   PumpUntil([&] { return !window->OnAir->Starting() && !window->OnAir->Active(); }, 5000);
   EXPECT_FALSE(window->OnAir->Connected());
   EXPECT_TRUE(dialogs->shown.join('\n').contains("エンコーダを起動できません")) << dialogs->shown.join('\n').toStdString();
+}
+
+// A pad goes on air out of the box: with the live input silent, a listener of
+// the server hears the pad's tone while it still plays on the output device.
+TEST_F(Broadcasting, APadIsHeardByAListener) {
+  QTemporaryDir home;
+  for (const char* sub : {"encoder", "sound"}) ASSERT_TRUE(QDir(home.path()).mkdir(sub));
+  ASSERT_TRUE(QFile::copy(testenv::ProgramDir() + "/Messages.ini", home.filePath("Messages.ini")));
+  ASSERT_TRUE(QFile::copy(testenv::ProgramDir() + "/encoder/lame", home.filePath("encoder/lame")));
+  ASSERT_TRUE(tonefiles::Make(home.filePath("sound/jingle.wav"), 2000, 30.0));
+  OpenWindow(home.path());
+  pulse.StopFeeding("mic");
+  pulse.StartFeeding("mic", [](int16_t* s, size_t frames, uint64_t) { std::fill(s, s + frames * 2, 0); });
+
+  window->FormGeneral->PropGrid1->SetValue("Mount", "/pad");
+  TFormStream* s = window->FormStream;
+  s->EncType1->setChecked(true);
+  s->SpeedLame->click();
+  s->EncodeChannel->setCurrentIndex(1);
+  s->EncodeSRate->setCurrentText("44100");
+  s->EncodeBrate->setCurrentText("128");
+  window->BitStartClick();
+  testenv::PumpUntil([&] { return !window->OnAir->Starting(); }, 15000);
+  ASSERT_TRUE(window->OnAir->Connected()) << dialogs->shown.join('\n').toStdString();
+  ASSERT_TRUE(PumpUntil([&] { return icecast.SourceStatus("/pad").has_value(); }, 5000));
+
+  TFormSound* sound = window->FormSound;
+  sound->FormShow();
+  ASSERT_GE(sound->SoundSet[0].ComboBox->count(), 1);
+  sound->SoundSet[0].ComboBox->setCurrentIndex(0);
+  sound->ComboBoxChange(1);
+  sound->PlayClick(1);
+  EXPECT_TRUE(sound->Pad(1).Playing());  // on the output device, for the DJ
+  // The server hands a new listener its last few seconds first: let them be the pad's.
+  testenv::PumpFor(5000);
+  const QByteArray heard = Listen(icecast.Port(), "/pad", 128000 / 8 * 3);
+  EXPECT_NEAR(HeardToneHz(listened, "pad.mp3", heard), 2000.0, 10.0);
+  EXPECT_TRUE(sound->Pad(1).Playing());
 }

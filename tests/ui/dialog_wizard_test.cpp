@@ -9,7 +9,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <numbers>
 
 #include "audio/ui/music_gauge.h"
@@ -112,7 +115,61 @@ TEST(WizardCompletion, ValuesForEachChoice) {
   }
   c.ApplyServer = c.ApplyProgram = c.ApplyAudio = false;
   const TWizardCompletion none = wizard_completion::Build(c);
-  EXPECT_FALSE(none.Server || none.Program || none.Audio);
+  EXPECT_FALSE(none.Server || none.Charset || none.Program || none.Audio);
+}
+
+// The wizard starts from the pages, keeps what the user changed in it, and
+// completing writes only what differs from the pages.
+TEST(WizardCompletion, SeedRefreshAndOnlyChangesWritten) {
+  struct SeedCase {
+    TWizardServerValues server;
+    TWizardAudioValues audio;
+    QString charset;
+    TWizardChoices::TDest dest;
+    int quality, rate, channel;
+    QString wantCharset;
+  } seeds[] = {
+      {{"std1.ladio.example", 8000, "pekun", 0}, {1, 1, 0, "32"}, "Shift-JIS", TWizardChoices::dLadio, 0, 1, 0, "Shift-JIS"},
+      {{"ice.example.org", 8100, "pw", 0}, {1, 0, 1, "128"}, "UTF-8", TWizardChoices::dIcecast, 2, 0, 1, "UTF-8"},
+      {{"sc.example.org", 8000, "pw", 1}, {2, 0, 0, "", 80}, "utf-8", TWizardChoices::dShoutcast, 2, 0, 0, "UTF-8"},
+      {{"127.0.0.1", 8000, "pw", 0}, {3, 0, 0, "", 0, "32"}, "Shift-JIS", TWizardChoices::dIcecast, 1, 0, 0, "Shift-JIS"},
+  };
+  for (const SeedCase& s : seeds) {
+    TWizardCurrent now{s.server, {"番組", "トーク", "説明", "http://a.example/", "/m", "DJ"}, s.audio, s.charset};
+    const TWizardChoices c = wizard_completion::Seed(now);
+    SCOPED_TRACE(s.server.Server.toStdString());
+    EXPECT_EQ(c.Dest, s.dest);
+    EXPECT_EQ(c.QualityIndex, s.quality);
+    EXPECT_EQ(c.SampleRateIndex, s.rate);
+    EXPECT_EQ(c.ChannelIndex, s.channel);
+    EXPECT_EQ(c.Charset, s.wantCharset);
+    EXPECT_EQ(*wizard_completion::ChosenServer(c), s.server);
+    // Completing what was seeded, untouched, writes nothing at all.
+    const TWizardCompletion same = wizard_completion::Build(c, c);
+    EXPECT_FALSE(same.Server || same.Charset || same.Program || same.Audio);
+  }
+
+  TWizardCurrent page{{"127.0.0.1", 8100, "pw", 0}, {"夜", "トーク", "説明", "", "/night", "DJ"}, {1, 0, 1, "128"}, "UTF-8"};
+  const TWizardChoices before = wizard_completion::Seed(page);
+  TWizardChoices wizard = before;
+  wizard.DJ = "たろう";  // changed in the wizard
+  page.Program.Title = "朝";  // changed on the page meanwhile
+  page.Server.Port = 8200;
+  const TWizardChoices shown = wizard_completion::Refresh(wizard, before, wizard_completion::Seed(page));
+  EXPECT_EQ(shown.DJ, "たろう");
+  EXPECT_EQ(shown.Title, "朝");
+  EXPECT_EQ(shown.IcePort, 8200);
+  // Only the programme changed: the 128 kbit/s stream the wizard cannot show stays.
+  const TWizardCompletion done = wizard_completion::Build(shown, wizard_completion::Seed(page));
+  EXPECT_FALSE(done.Server || done.Charset || done.Audio);
+  ASSERT_TRUE(done.Program);
+  EXPECT_EQ(*done.Program, (TWizardProgramValues{"朝", "トーク", "説明", "", "/night", "たろう"}));
+  // The charset alone is a change of its own.
+  TWizardChoices sjis = shown;
+  sjis.Charset = "Shift-JIS";
+  const TWizardCompletion charset = wizard_completion::Build(sjis, shown);
+  EXPECT_FALSE(charset.Server || charset.Program || charset.Audio);
+  EXPECT_EQ(charset.Charset, "Shift-JIS");
 }
 
 TEST(WizardRelayList, CongestionZeroIsLeftOutAndTheRestSortedByCongestion) {
@@ -162,7 +219,7 @@ class DialogWizardTest : public ::testing::Test {
   static void SetUpTestSuite() { testenv::WidgetApp(); }
   TWizardHooks Hooks() {
     TWizardHooks h;
-    h.RelayList = [] {
+    h.RelayList = [](const std::atomic<bool>&) {
       return std::vector<TWizardRelay>{{"std5.ladio.example", 8050, 40}, {"std1.ladio.example", 8000, 0},
                                        {"std2.ladio.example", 8010, 7}};
     };
@@ -190,7 +247,11 @@ TEST_F(DialogWizardTest, ControlsFollowTheChoices) {
   EXPECT_TRUE(w.RadioEncAAC->isEnabled());
   EXPECT_GT(w.EditGenre->count(), 0);
 
+  // The destination brings its character set; the welcome line is for a first start only.
+  EXPECT_EQ(w.ComboCharset->currentText(), "Shift-JIS");
+  EXPECT_TRUE(w.LabelFirstStart->isHidden());
   w.RadioShoutcast->setChecked(true);
+  EXPECT_EQ(w.ComboCharset->currentText(), "UTF-8");
   EXPECT_FALSE(w.EditMount->isEnabled());
   EXPECT_FALSE(w.BitMountRandom->isEnabled());
   w.RadioIcecast->setChecked(true);
@@ -228,6 +289,42 @@ TEST_F(DialogWizardTest, ControlsFollowTheChoices) {
   EXPECT_EQ(done->Audio->EncodeBrate, "96");
   EXPECT_EQ(w.Navigator().Page(), Nav::pgWelcome);
   EXPECT_FALSE(w.isVisible());
+}
+
+// Enter on the last page completes (the focus is not on 閉じる); the relay
+// fetch is given up when the wizard goes, instead of holding the window.
+TEST_F(DialogWizardTest, EnterOnTheLastPageCompletesAndTheFetchIsCancelled) {
+  std::atomic<bool> sawCancel{false}, fetching{false};
+  TWizardHooks h = Hooks();
+  h.RelayList = [&](const std::atomic<bool>& cancel) {
+    fetching = true;
+    // A directory that never answers (bounded, as a real fetch is).
+    for (int i = 0; i < 2000 && !cancel.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    sawCancel = cancel.load();
+    return std::vector<TWizardRelay>{};
+  };
+  {
+    TDialogWizard w(h);
+    ASSERT_TRUE(testenv::PumpUntil([&] { return fetching.load(); }));
+    std::optional<TWizardCompletion> done;
+    w.OnComplete = [&](const TWizardCompletion& c) { done = c; };
+    w.CheckApplyServer->setChecked(false);
+    w.CheckApplyAudio->setChecked(false);
+    w.CheckApplyFix->setChecked(false);
+    w.show();
+    w.ButtonNextClick();
+    w.EditTitle->setText("夜のラジオ");
+    w.EditTitle->setFocus();
+    w.ButtonNextClick();
+    ASSERT_EQ(w.Navigator().Page(), Nav::pgComplete);
+    EXPECT_TRUE(w.ButtonComplete->isDefault());
+    QTest::keyClick(&w, Qt::Key_Return);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->Program->Title, "夜のラジオ");
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.RelayListLoaded());  // still fetching: closing did not wait for it
+  }
+  EXPECT_TRUE(sawCancel.load());
 }
 
 TEST_F(DialogWizardTest, CalibrationRunsOnlyOnItsPageAndAFullScaleSquareReachesZero) {

@@ -282,13 +282,41 @@ void TForm1::OpenTwitterSettings() {
   g->TwUserID = state.UserID;
   g->TwOptions = dialog.Options();
   FFediverse = dialog.Fediverse();
+  FSettings.PushAll();  // the account and options are the model's now
 }
 
+TDialogWizard* TForm1::Wizard() const { return FWizard.data(); }
+
 void TForm1::OpenWizard() {
-  if (FWizard) {
-    FWizard->raise();
-    return;
-  }
+  if (!FWizard) CreateWizard();
+  FWizard->Seed(CurrentWizardChoices());
+  FWizard->show();
+  FWizard->raise();
+  FWizard->activateWindow();
+}
+
+TWizardChoices TForm1::CurrentWizardChoices() const {
+  const TFormGeneral* g = FormGeneral;
+  TWizardCurrent now;
+  now.Server = {g->EditServer->currentText(), g->SpinPort->value(), g->EditPassword->text(),
+                g->GroupRadioType->ItemIndex()};
+  const auto item = [g](const char* key) { return g->PropGrid1->Value(QString::fromLatin1(key)); };
+  now.Program = {item("Title"), item("Genre"), item("Explain"), item("URL"), item("Mount"),
+                 g->PropGrid2->Value(QStringLiteral("DJ"))};
+  now.Charset = g->PropGrid2->Value(QStringLiteral("Charset"));
+  const TFormStream* s = FormStream;
+  TWizardAudioValues& a = now.Audio;
+  a.EncType = s->EncType2->isChecked() ? 2 : s->EncType3->isChecked() ? 3 : 1;
+  a.EncodeSRateIndex = s->EncodeSRate->currentIndex();
+  a.EncodeChannelIndex = s->EncodeChannel->currentIndex();
+  a.EncodeBrate = s->EncodeBrate->currentText();
+  a.TrackQuality = s->TrackQuality->value();
+  a.ComboAACBit = s->ComboAACBit->currentText();
+  a.ComboAACType = s->ComboAACType->currentIndex();
+  return wizard_completion::Seed(now);
+}
+
+void TForm1::CreateWizard() {
   TWizardHooks hooks;
   hooks.RelayList = RelayListSource;
   hooks.RandomMount = [this] { return OnAir->GetMountPoint(); };
@@ -303,9 +331,11 @@ void TForm1::OpenWizard() {
                            FormStream->EncType3->isEnabled()};
   hooks.GenreFile = QDir(Core.Paths.DataDir).filePath(QStringLiteral("Genre.ini"));
   FWizard = new TDialogWizard(std::move(hooks), this);
-  FWizard->setAttribute(Qt::WA_DeleteOnClose);
-  FWizard->OnComplete = [this](const TWizardCompletion& done) { ApplyWizard(done); };
-  FWizard->show();
+  FWizard->OnComplete = [this](const TWizardCompletion& done) {
+    ApplyWizard(done);
+    // What was applied is now the pages' own value.
+    FWizard->Seed(CurrentWizardChoices());
+  };
 }
 
 void TForm1::ApplyWizard(const TWizardCompletion& done) {
@@ -316,6 +346,7 @@ void TForm1::ApplyWizard(const TWizardCompletion& done) {
     g->EditPassword->setText(done.Server->Password);
     g->GroupRadioType->SetItemIndex(done.Server->Type);
   }
+  if (done.Charset) g->PropGrid2->SetValue(QStringLiteral("Charset"), *done.Charset);
   if (done.Program) {
     const TWizardProgramValues& p = *done.Program;
     g->PropGrid1->SetValue(QStringLiteral("Title"), p.Title);
@@ -354,13 +385,14 @@ void TForm1::CreatePages() {
   FormInternal = new TFormInternal(*Audio, *LiveMute, *Core.Player, *DialogSelectLoopback, Core.Paths.ModuleDir);
   FormEffect = new TFormEffect(*Audio, *LiveMute, QDir(ProgramDir).filePath(QStringLiteral("Eq.ini")),
                                QFileInfo(ProgramDir).isWritable());
-  FormSound = new TFormSound(ProgramDir, SettingsWritable);
+  // Pads sound on the output device and go on air through the chain's pad mixer.
+  FormSound = new TFormSound(ProgramDir, SettingsWritable, nullptr, {}, &Audio->MixerOfPads());
   SetSoundPads(FormSound);
   FormGraph = new TFormGraph;
   FormMonitor = new TFormMonitor(*Core.Monitor);
   FormTool = new TFormTool(*Audio, SettingsWritable, [this](const QString& key) { return Messages.Text(key); });
   // The presets and "Eq.ini" are written as they change; the settings on request.
-  FormTool->SaveAll = [this] { SaveSettings(); };
+  FormTool->SaveAll = [this] { return SaveSettings(); };
   FMeterBoard.ToolGauge = FormTool->MusicGauge1;
 }
 
@@ -427,9 +459,9 @@ void TForm1::ConnectCore() {
     dialog.exec();
   });
   // The wizard's relay list comes from the same directory (on its worker thread).
-  RelayListSource = [host = Core.DirectoryHost()] {
+  RelayListSource = [host = Core.DirectoryHost()](const std::atomic<bool>& cancel) {
     std::vector<TWizardRelay> relays;
-    for (const TJamObject& r : TDirectoryClient(host).FetchRelays().value_or(QList<TJamObject>()))
+    for (const TJamObject& r : TDirectoryClient(host).FetchRelays(&cancel).value_or(QList<TJamObject>()))
       relays.push_back({r.Server, r.Port, r.Jam});
     return relays;
   };

@@ -47,6 +47,7 @@ class TDialogSelectLoopback;
 class TFormBBS;
 class TAnnounceTimer;
 class TDialogWizard;
+struct TWizardChoices;
 struct TWizardCompletion;
 class TMusicGauge;
 class QToolButton;
@@ -127,10 +128,18 @@ class TForm1 : public QMainWindow {
   void Shutdown();
 
   // The Ladio relay servers for the setup wizard (called on a worker thread).
-  TRelayListSource RelayListSource = [] { return std::vector<TWizardRelay>{}; };
+  TRelayListSource RelayListSource = [](const std::atomic<bool>&) { return std::vector<TWizardRelay>{}; };
 
   // Asks before closing (off for unattended runs).
   bool ConfirmClose = true;
+  // A start without settings opens the setup wizard once the pages are in
+  // (the program's own window only; tests and unattended runs leave it off).
+  bool OfferWizardAtFirstStart = false;
+  // No settings file was there when the settings were loaded.
+  bool FirstStart() const { return FFirstStart; }
+  // The setup wizard, made the first time it is opened and kept until exit.
+  TDialogWizard* Wizard() const;
+  void OpenWizard();
 
   // The programme as the General page shows it now.
   TProgramInfo ReadProgram() const;
@@ -221,7 +230,8 @@ class TForm1 : public QMainWindow {
   // Settings ("settings.ini"): read once at start, written once at close when
   // the start-up probe found the program directory writable.
   void LoadSettings();
-  void SaveSettings();
+  // False when nothing was written (the core has told the user why).
+  bool SaveSettings();
   const bool& SettingsWritable;
 
   // Start-up after construction. The second phase (FormShowed, message
@@ -315,8 +325,10 @@ class TForm1 : public QMainWindow {
   TDialogOffline* FDialogOffline = nullptr;
   QPointer<TFormBBS> FBBS;  // the message board's window while it is open
   std::unique_ptr<TFilePlayer> FBoardSound;  // the board's last new-post sound
-  QPointer<TDialogWizard> FWizard;  // the setup wizard while it is open
-  void OpenWizard();
+  QPointer<TDialogWizard> FWizard;  // one wizard for the program's life
+  bool FFirstStart = false;
+  // The General and Stream pages' values, as the wizard starts from them.
+  TWizardChoices CurrentWizardChoices() const;
   void OpenTwitterSettings();
   // The broadcast's announcement (tweet and Fediverse post) after a start.
   void CreateAnnouncements();
@@ -327,5 +339,6 @@ class TForm1 : public QMainWindow {
   QString FAnnounceDJ, FAnnounceDetailURL;  // from the directory's listing
   TFediverseSettings FFediverse;  // the second announcement target
   void ApplyWizard(const TWizardCompletion& done);
+  void CreateWizard();
   TMeterBoard FMeterBoard;
 };

@@ -24,6 +24,7 @@
 #include "audio/ui/dialog_select_loopback.h"
 #include <QScrollBar>
 #include "app/settings_store.h"
+#include <QFileInfo>
 #include "app/ui/form1.h"
 
 #include "encode/acm_enc.h"
@@ -218,6 +219,7 @@ void TForm1::BindSettings() {
 
 void TForm1::LoadSettings() {
   BindSettings();
+  FFirstStart = !QFileInfo(TSettingsStore(Core.Paths.SettingsDir, SettingsWritable).FileName()).isFile();
   Core.LoadSettings();
   FSettings.Apply();
   if (DevCombo->currentIndex() < 0 && DevCombo->count() > 0) DevCombo->setCurrentIndex(0);
@@ -245,12 +247,12 @@ void TForm1::LoadSettings() {
   FitOnScreen();
 }
 
-void TForm1::SaveSettings() {
+bool TForm1::SaveSettings() {
   const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
   const TFormPlacement placement{r.left(), r.top(), r.left() + r.width(), r.top() + r.height(), isMaximized()};
   FSettings.PushAll();
   Core.Links->TakeCustomTitleSource();
-  Core.SaveSettings(nullptr, &placement);
+  return Core.SaveSettings(nullptr, &placement);
 }
 
 void TForm1::StartUpdateCheck(bool requestedByUser) { Core.StartUpdateCheck(requestedByUser); }

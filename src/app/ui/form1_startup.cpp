@@ -14,6 +14,7 @@
 #include "app/ui/loading_window.h"
 #include "app/broadcast_core.h"
 #include "app/status_timers.h"
+#include "ui/dialog_wizard.h"
 
 namespace {
 
@@ -97,6 +98,11 @@ void TForm1::DelayedInitialize() {
     Timer1->start();
     Core.StartDelayedTimers();
     FormInternal->StartTimers();
+    // Nothing set up yet: the wizard is the way in (it never blocks the window).
+    if (OfferWizardAtFirstStart && FFirstStart && isVisible()) {
+      OpenWizard();
+      Wizard()->ShowFirstStartNote(true);
+    }
   } catch (...) {
     ApplicationEvents1Exception(std::current_exception());
   }

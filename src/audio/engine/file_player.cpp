@@ -6,14 +6,15 @@
 #include "audio/engine/sample_clamp.h"
 
 std::unique_ptr<TFilePlayer> TFilePlayer::Open(const std::string& path, std::string* error,
-                                               const std::string& device) {
+                                               const std::string& device, std::shared_ptr<TPushStream> tap) {
   auto stream = TFileStream::Open(path, error);
   if (!stream) return nullptr;
-  return std::unique_ptr<TFilePlayer>(new TFilePlayer(std::move(stream), device));
+  return std::unique_ptr<TFilePlayer>(new TFilePlayer(std::move(stream), device, std::move(tap)));
 }
 
-TFilePlayer::TFilePlayer(std::unique_ptr<TFileStream> stream, const std::string& device)
-    : FStream(std::move(stream)), FOutput(44100, 2, device) {
+TFilePlayer::TFilePlayer(std::unique_ptr<TFileStream> stream, const std::string& device,
+                         std::shared_ptr<TPushStream> tap)
+    : FStream(std::move(stream)), FOutput(44100, 2, device), FTap(std::move(tap)) {
   FThread = std::thread([this] { Feed(); });
 }
 
@@ -50,7 +51,10 @@ void TFilePlayer::Feed() {
     const double volume = FVolume.load();
     if (volume != 1.0)
       for (size_t i = 0; i < got * 2; ++i) pcm[i] = ClampSample(pcm[i] * volume);
-    if (got > 0) FOutput.PutData(pcm.data(), got * 4);
+    if (got > 0) {
+      FOutput.PutData(pcm.data(), got * 4);
+      if (FTap) FTap->PutData(pcm.data(), got * 4);
+    }
     if (got < kChunk && FStarts.load() == starts) FPlaying.store(false);  // the end of the file
     lock.lock();
   }

@@ -27,6 +27,7 @@
 #include "audio/orrin_control.h"
 #include "audio/skype_receiver.h"
 #include "audio/ui/dialog_select_loopback.h"
+#include "audio/ui/gauge_presets.h"
 #include "audio/ui/playlist_model.h"
 #include "audio/virtual_mix.h"
 
@@ -39,12 +40,10 @@ QToolButton* Tool(const QString& text, const QString& hint, QWidget* parent, boo
   return b;
 }
 
+// Levels arrive in tenths of a dB (-400..0): the bar takes that range.
 QProgressBar* Meter(QWidget* parent) {
   auto* m = new QProgressBar(parent);
-  m->setRange(0, 100);
-  m->setValue(0);
-  m->setTextVisible(false);
-  m->setOrientation(Qt::Vertical);
+  SetupPageMeter(m);
   m->setFixedWidth(12);
   return m;
 }

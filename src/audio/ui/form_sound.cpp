@@ -18,14 +18,18 @@
 #include "audio/ui/hot_key_edit.h"
 #include "platform/mem_ini_file.h"
 
-TFormSound::TFormSound(const QString& programDir, bool writable, QWidget* parent, const std::string& device)
+TFormSound::TFormSound(const QString& programDir, bool writable, QWidget* parent, const std::string& device,
+                       TMixer* air)
     : QWidget(parent),
       FProgramDir(programDir),
       FSoundFolder(QDir(programDir).filePath(QStringLiteral("sound"))),
       FWritable(writable) {
   setWindowTitle(QStringLiteral("サウンド"));
-  for (auto& pad : FPads) pad = std::make_unique<TSoundPad>(device);
+  for (auto& pad : FPads) pad = std::make_unique<TSoundPad>(device, air);
   BuildLayout();
+  LabelOnAir->setText(air ? QStringLiteral("効果音はスピーカーで鳴ると同時に放送にも混ざり、リスナーに届きます"
+                                           "（マスタ音量とミュートが効きます）。")
+                          : QStringLiteral("効果音はスピーカーでだけ鳴ります。"));
 }
 
 TFormSound::~TFormSound() { FormDestroy(); }
@@ -80,6 +84,9 @@ void TFormSound::BuildLayout() {
   root->addWidget(box);
   HotEnable = new QCheckBox(QStringLiteral("ホットキー"), this);
   root->addWidget(HotEnable);
+  LabelOnAir = new QLabel(this);
+  LabelOnAir->setWordWrap(true);
+  root->addWidget(LabelOnAir);
   root->addStretch(1);
 }
 

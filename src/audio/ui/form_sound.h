@@ -1,7 +1,8 @@
 #pragma once
 // The Sound page ("サウンド"): ten pads, each with a file from the program's
 // "sound/" folder, a level, play and stop, and a hot key. Pads play on the
-// output device, outside the processing chain. The folder is scanned and
+// output device for the disc jockey and, given the chain's pad mixer, into
+// what goes on air as well. The folder is scanned and
 // "sound.ini" read the first time the page is shown; the settings are written
 // back when the page is destroyed (if the program folder is writable).
 // Main thread only.
@@ -14,10 +15,12 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QSlider;
 class QToolButton;
 class THotKeyEdit;
+class TMixer;
 class TSoundPad;
 
 class TFormSound : public QWidget, public TSoundPadKeys {
@@ -25,8 +28,10 @@ class TFormSound : public QWidget, public TSoundPadKeys {
  public:
   // `writable`: the start-up probe's verdict on the program folder.
   // `device`: the output device the pads play on (empty: the default).
+  // `air`: the mixer the processing chain adds to the broadcast (null: the
+  // pads are heard on the device only).
   TFormSound(const QString& programDir, bool writable, QWidget* parent = nullptr,
-             const std::string& device = {});
+             const std::string& device = {}, TMixer* air = nullptr);
   ~TFormSound() override;
 
   struct TPadRow {
@@ -38,6 +43,7 @@ class TFormSound : public QWidget, public TSoundPadKeys {
   };
   std::array<TPadRow, kPadCount> SoundSet{};
   QCheckBox* HotEnable;
+  QLabel* LabelOnAir;  // how the pads reach the air
 
   // TSoundPadKeys
   bool HotKeysEnabled() const override;

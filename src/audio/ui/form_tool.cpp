@@ -236,7 +236,8 @@ void TFormTool::BitBtn1Click() {
     ShowError(FMessageText(QStringLiteral("MSG_CANT_SAVE")), FMessageText(QStringLiteral("MSG_ERROR")));
     return;
   }
-  if (SaveAll) SaveAll();
+  // A failed save has been explained by the saver; "saved" would be a lie.
+  if (SaveAll && !SaveAll()) return;
   ShowMessage(FMessageText(QStringLiteral("MSG_SAVE_COMPLETE")));
 }
 

@@ -34,8 +34,9 @@ class TFormTool : public QWidget {
   ~TFormTool() override;
 
   // Saves the settings, the General page's preset file and "Eq.ini" (wired by
-  // the main window). Without it the save button reports completion only.
-  std::function<void()> SaveAll;
+  // the main window); false when the save failed (whoever saved has said why).
+  // Without it the save button reports completion only.
+  std::function<bool()> SaveAll;
   // Ends the process at once, exit code 0, nothing saved; defaults to _Exit(0).
   std::function<void()> Terminate;
   // Message boxes; default: Qt's boxes over this page.
