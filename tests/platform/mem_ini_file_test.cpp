@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -77,6 +78,30 @@ TEST(MemIniFile, EraseAndDeleteKeepOrder) {
   ini.WriteString("D", "k", "v");
   EXPECT_EQ(ini.Sections(), QStringList({"A", "C", "D"}));
   EXPECT_EQ(ini.Bytes(), QByteArray("[A]\r\ny=2\r\n\r\n[C]\r\n\r\n[D]\r\nk=v\r\n\r\n"));
+}
+
+// Lookups go through hashes: a file of 60,000 keys, or of 60,000 sections,
+// loads in well under a second (a duplicate search per line took about a minute).
+TEST(MemIniFile, LargeFileLoadsInLinearTime) {
+  for (const bool sections : {false, true}) {
+    QByteArray text = "[Big]\r\nKey0=0\r\n";
+    for (int i = 0; i < 60000; ++i) {
+      if (sections) text += "[S" + QByteArray::number(i) + "]\r\n";
+      text += "Key" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\r\n";
+    }
+    text += "[big]\r\nkey0=repeated\r\n";
+    QElapsedTimer clock;
+    clock.start();
+    TMemIniFile ini;
+    ini.SetBytes(text);
+    const qint64 ms = clock.elapsed();
+    // Generous bounds on a shared machine: both took about 50 s before.
+    EXPECT_LT(ms, sections ? 3000 : 1000) << (sections ? "sections" : "keys");
+    const QString last = sections ? QStringLiteral("s59999") : QStringLiteral("BIG");
+    EXPECT_EQ(ini.ReadInteger(last, "KEY59999", -1), 59999);
+    EXPECT_EQ(ini.ReadString("Big", "key0", "-"), "0");  // the first of a repeated key wins
+    EXPECT_EQ(ini.Sections().size(), sections ? 60001 : 1);
+  }
 }
 
 TEST(MemIniFile, FileRoundTripInShiftJis) {
