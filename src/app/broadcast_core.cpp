@@ -65,6 +65,12 @@ TBroadcastCore::TBroadcastCore(const QString& programDir, std::unique_ptr<TDialo
   CreatePlayer();
   CreateMonitor();
   StatusTimers = new TStatusTimers(OnAir, Titles, nullptr, this);
+  // A refused title source or title update is told in the status line (and
+  // on stderr for a run without a window); the broadcast goes on.
+  connect(Titles, &TTitleService::Problem, this, [this](const QString& message) {
+    StatusTimers->StatusNote = message;
+    std::fprintf(stderr, "tavirel: %s\n", qPrintable(message));
+  });
   RestoreStoredSources();
   Titles->ReadConnection = [this] {
     const TProgramInfo p = ProgramSource();
