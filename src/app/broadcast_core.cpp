@@ -154,7 +154,13 @@ void TBroadcastCore::CreateAudio() {
 }
 
 void TBroadcastCore::CreateMonitor() {
-  Monitor = new TListenerMonitor(new TListenerPoll(this), this);
+  auto* poll = new TListenerPoll(this);
+  // A reply refused by its cap: said in the status line, the next poll tries again.
+  connect(poll, &TListenerPoll::Failed, this, [this](const QString& message) {
+    if (StatusTimers) StatusTimers->StatusNote = message;
+    std::fprintf(stderr, "tavirel: %s\n", qPrintable(message));
+  });
+  Monitor = new TListenerMonitor(poll, this);
   Monitor->TimeFormat = Msg("MSG_TIME_FORMAT").isEmpty() ? Monitor->TimeFormat : Msg("MSG_TIME_FORMAT");
   connect(OnAir, &TOnAirControl::BroadcastStarted, this, [this] {
     const TProgramInfo& p = OnAir->Program;

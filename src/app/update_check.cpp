@@ -5,6 +5,7 @@
 #include <QNetworkRequest>
 #include <cmath>
 
+#include "net/capped_reply.h"
 #include "platform/service_hosts.h"
 #include "platform/sjis_text.h"
 
@@ -64,9 +65,14 @@ void TUpdateChecker::Start(const QUrl& url) {
   QNetworkRequest request(url);
   request.setTransferTimeout(15000);
   QNetworkReply* reply = FNetwork->get(request);
-  connect(reply, &QNetworkReply::finished, this, [this, reply] {
+  auto* capped = new TCappedReply(reply, kMaxVersionFile);
+  connect(reply, &QNetworkReply::finished, this, [this, reply, capped] {
     reply->deleteLater();
     FRunning = false;
+    if (capped->Exceeded()) {
+      emit Failed(TCappedReply::TooLargeText(QStringLiteral("バージョン情報ファイル"), kMaxVersionFile));
+      return;
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status != 200) {
       // A server that answered says so by its status; otherwise the network's own text.
@@ -77,7 +83,7 @@ void TUpdateChecker::Start(const QUrl& url) {
                       : reply->errorString());
       return;
     }
-    const TVersionFile file = ParseVersionFile(reply->readAll());
+    const TVersionFile file = ParseVersionFile(capped->Body());
     if (file.version.isEmpty()) {
       emit Failed(QStringLiteral("バージョン情報ファイルの形式が正しくありません"));
       return;
