@@ -64,6 +64,11 @@ MHD_Result Send(MHD_Connection* connection, const THttpAnswer& a, bool close) {
 TBoardHttpServer::TBoardHttpServer(TBoardServerHooks hooks)
     : TMhdServer(BoardLimits(hooks)), FHooks(std::move(hooks)) {}
 
+TBoardHttpServer::~TBoardHttpServer() {
+  Stop();
+  WaitUntilStopped();  // requests in hand use the hooks
+}
+
 MHD_Result TBoardHttpServer::Answer(MHD_Connection* connection, TRequest& request, const char*,
                                     const char* method, const char* uploadData, size_t* uploadSize) {
   const bool post = std::strcmp(method, "POST") == 0;

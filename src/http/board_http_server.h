@@ -11,6 +11,7 @@
 class TBoardHttpServer : public TMhdServer {
  public:
   explicit TBoardHttpServer(TBoardServerHooks hooks);
+  ~TBoardHttpServer() override;
 
  private:
   MHD_Result Answer(MHD_Connection* connection, TRequest& request, const char* path, const char* method,

@@ -10,9 +10,13 @@ TMhdServer::TMhdServer(TLimits limits) : FLimits(limits) {}
 
 TMhdServer::~TMhdServer() {
   Stop();
+  WaitUntilStopped();
+  if (FListenFd >= 0) ::close(FListenFd);  // bound but never served
+}
+
+void TMhdServer::WaitUntilStopped() {
   std::unique_lock lock(FLock);
   FChanged.wait(lock, [this] { return !FRunning; });
-  if (FListenFd >= 0) ::close(FListenFd);  // bound but never served
 }
 
 int TMhdServer::Bind(const std::string& host, int port) {

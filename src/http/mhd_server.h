@@ -7,9 +7,11 @@
 
 #include <microhttpd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "http/http_module.h"
 
@@ -53,6 +55,9 @@ class TMhdServer : public THttpServer {
   virtual void BeforeStop() {}
 
   MHD_Daemon* Daemon() const { return FDaemon; }
+  // Waits until a Listen that runs has returned; a subclass calls it (after
+  // Stop) first thing in its destructor, before its own members go.
+  void WaitUntilStopped();
 
   static std::string RemoteAddress(MHD_Connection* connection);
   static std::string Header(MHD_Connection* connection, const char* name);
