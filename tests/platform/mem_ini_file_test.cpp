@@ -95,8 +95,13 @@ TEST(MemIniFile, LargeFileLoadsInLinearTime) {
     TMemIniFile ini;
     ini.SetBytes(text);
     const qint64 ms = clock.elapsed();
-    // Generous bounds on a shared machine: both took about 50 s before.
+    // Generous bounds on a shared machine: both took about 50 s before. A
+    // sanitizer build is several times slower and checks only the contents.
+#if !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(ms, sections ? 3000 : 1000) << (sections ? "sections" : "keys");
+#else
+    (void)ms;
+#endif
     const QString last = sections ? QStringLiteral("s59999") : QStringLiteral("BIG");
     EXPECT_EQ(ini.ReadInteger(last, "KEY59999", -1), 59999);
     EXPECT_EQ(ini.ReadString("Big", "key0", "-"), "0");  // the first of a repeated key wins
