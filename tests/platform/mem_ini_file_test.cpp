@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <ctime>
 
 #include "platform/sjis_text.h"
 
@@ -80,6 +80,12 @@ TEST(MemIniFile, EraseAndDeleteKeepOrder) {
   EXPECT_EQ(ini.Bytes(), QByteArray("[A]\r\ny=2\r\n\r\n[C]\r\n\r\n[D]\r\nk=v\r\n\r\n"));
 }
 
+qint64 ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
 // Lookups go through hashes: a file of 60,000 keys, or of 60,000 sections,
 // loads in well under a second (a duplicate search per line took about a minute).
 TEST(MemIniFile, LargeFileLoadsInLinearTime) {
@@ -90,13 +96,14 @@ TEST(MemIniFile, LargeFileLoadsInLinearTime) {
       text += "Key" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\r\n";
     }
     text += "[big]\r\nkey0=repeated\r\n";
-    QElapsedTimer clock;
-    clock.start();
+    // The work done, as this thread's processor time: on a busy shared machine
+    // the wall clock would count other programs' turns too.
     TMemIniFile ini;
+    const qint64 before = ThreadCpuMs();
     ini.SetBytes(text);
-    const qint64 ms = clock.elapsed();
-    // Generous bounds on a shared machine: both took about 50 s before. A
-    // sanitizer build is several times slower and checks only the contents.
+    const qint64 ms = ThreadCpuMs() - before;
+    // Both took about 50 s before. A sanitizer build is several times slower
+    // and checks only the contents.
 #if !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(ms, sections ? 3000 : 1000) << (sections ? "sections" : "keys");
 #else
