@@ -67,7 +67,12 @@ function(tv_add_program_module name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE ${A_DEPS})
   set(map ${CMAKE_CURRENT_SOURCE_DIR}/exports.map)
-  target_link_options(${name} PRIVATE -Wl,--version-script=${map} -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE -Wl,--version-script=${map})
+  # clang leaves the sanitizer runtime to the executable, so a sanitized
+  # module has its runtime symbols unresolved until it is loaded.
+  if(NOT (TAVIREL_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
   set_target_properties(${name} PROPERTIES
     AUTOMOC OFF CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON LINK_DEPENDS ${map})
   if(TAVIREL_TESTS)

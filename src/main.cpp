@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <malloc.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -122,6 +123,11 @@ int RunWindowed(int argc, char** argv, const CommandLineOptions& options, const 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any library starts: under a file-size limit (ulimit -f) a write
+  // past it then fails with EFBIG, which a save reports as its error, instead
+  // of the signal ending the program (the sound server's client library sizes
+  // a 64 MiB shared-memory file when it connects).
+  std::signal(SIGXFSZ, SIG_IGN);
   // A dozen threads (capture, encoder pipes, sender, workers) would each get a
   // malloc arena of their own; two are plenty for their small blocks.
   mallopt(M_ARENA_MAX, 2);

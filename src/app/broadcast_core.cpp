@@ -85,6 +85,12 @@ TBroadcastCore::TBroadcastCore(const TProgramPaths& paths, std::unique_ptr<TDial
                          : QStringLiteral("http://127.0.0.1:%1/").arg(OfflinePlayPort);
   };
   CreateSilenceGuard();
+  // A refused title source or title update is told in the status line (and
+  // on stderr for a run without a window); the broadcast goes on.
+  connect(Titles, &TTitleService::Problem, this, [this](const QString& message) {
+    StatusTimers->StatusNote = message;
+    std::fprintf(stderr, "tavirel: %s\n", qPrintable(message));
+  });
   RestoreStoredSources();
   // The station on the session bus: scripts drive the same model as the window.
   QDBusConnection bus = QDBusConnection::sessionBus();
@@ -187,7 +193,13 @@ void TBroadcastCore::CreateAudio() {
 }
 
 void TBroadcastCore::CreateMonitor() {
-  Monitor = new TListenerMonitor(new TListenerPoll(this), this);
+  auto* poll = new TListenerPoll(this);
+  // A reply refused by its cap: said in the status line, the next poll tries again.
+  connect(poll, &TListenerPoll::Failed, this, [this](const QString& message) {
+    if (StatusTimers) StatusTimers->StatusNote = message;
+    std::fprintf(stderr, "tavirel: %s\n", qPrintable(message));
+  });
+  Monitor = new TListenerMonitor(poll, this);
   Monitor->TimeFormat = Msg("MSG_TIME_FORMAT").isEmpty() ? Monitor->TimeFormat : Msg("MSG_TIME_FORMAT");
   connect(OnAir, &TOnAirControl::BroadcastStarted, this, [this] {
     const TProgramInfo& p = OnAir->Program;

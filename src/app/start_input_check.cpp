@@ -8,6 +8,16 @@ bool TStartInputCheck::HasBlankOrControl(const QString& text) {
   return false;
 }
 
+std::optional<QChar> TStartInputCheck::UnfitForPath(const QString& mount) {
+  // "?" and "#" would end the path (Icecast takes the mount cut there, and
+  // every title update names a mount that does not exist); "%" would be read
+  // as an escape; the rest are never allowed in a request path.
+  static const QString kUnfit = QStringLiteral("?#%\"<>\\^`{|}");
+  for (const QChar c : mount)
+    if (kUnfit.contains(c)) return c;
+  return std::nullopt;
+}
+
 TStartInputCheck::TResult TStartInputCheck::Check(const TProgramInfo& program) {
   if (!program.OfflineMode) {
     const QString server = program.Server.trimmed();
@@ -33,6 +43,11 @@ TStartInputCheck::TResult TStartInputCheck::Check(const TProgramInfo& program) {
         TField::Mount,
         QStringLiteral(
             "ジェネラルの「マウント」に空白か制御文字が含まれています。英数字などで入力し直してください。")};
+  if (!program.IsShoutcast())
+    if (const auto c = UnfitForPath(program.Mount))
+      return {TField::Mount, QStringLiteral("ジェネラルの「マウント」に使えない文字「%1」が含まれています。"
+                                            "英数字などで入力し直してください。")
+                                 .arg(*c)};
   return {};
 }
 

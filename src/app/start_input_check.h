@@ -5,6 +5,7 @@
 // the words of the page. Pure functions; main thread or any.
 
 #include <QString>
+#include <optional>
 
 #include "platform/program_info.h"
 
@@ -24,6 +25,10 @@ class TStartInputCheck {
   static TResult Check(const TProgramInfo& program);
   // The name the General page knows the item by: "Server", "Port", "Mount".
   static QString ItemName(TField field);
+
+  // The first character of `mount` that cannot stand in a request path
+  // ("?", "#", "%", quotes, angle brackets and the like); nothing when none.
+  static std::optional<QChar> UnfitForPath(const QString& mount);
 
   // Blanks (also full-width ones) and control characters, which no host name
   // or mount point holds.

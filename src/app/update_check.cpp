@@ -5,6 +5,7 @@
 #include <QNetworkRequest>
 #include <cmath>
 
+#include "net/capped_reply.h"
 #include "net/socket_error_text.h"
 #include "platform/service_hosts.h"
 #include "platform/sjis_text.h"
@@ -65,9 +66,14 @@ void TUpdateChecker::Start(const QUrl& url) {
   QNetworkRequest request(url);
   request.setTransferTimeout(15000);
   QNetworkReply* reply = FNetwork->get(request);
-  connect(reply, &QNetworkReply::finished, this, [this, reply] {
+  auto* capped = new TCappedReply(reply, kMaxVersionFile);
+  connect(reply, &QNetworkReply::finished, this, [this, reply, capped] {
     reply->deleteLater();
     FRunning = false;
+    if (capped->Exceeded()) {
+      emit Failed(TCappedReply::TooLargeText(QStringLiteral("バージョン情報ファイル"), kMaxVersionFile));
+      return;
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status != 200) {
       // A server that answered says so by its status; otherwise what kept the answer away.
@@ -78,7 +84,7 @@ void TUpdateChecker::Start(const QUrl& url) {
                       : TSocketErrorText::Reason(reply->error()));
       return;
     }
-    const TVersionFile file = ParseVersionFile(reply->readAll());
+    const TVersionFile file = ParseVersionFile(capped->Body());
     if (file.version.isEmpty()) {
       emit Failed(QStringLiteral("バージョン情報ファイルの形式が正しくありません"));
       return;

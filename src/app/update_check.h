@@ -47,6 +47,8 @@ class TUpdateChecker : public QObject {
   // What the user is told when a check asked for from the menu fails.
   static QString FailureText(const QString& reason);
   bool Running() const { return FRunning; }
+  // The version file is two short lines; a longer reply ends the check while it arrives.
+  static constexpr qint64 kMaxVersionFile = 64 * 1024;
 
  signals:
   void Found(const TVersionFile& file);

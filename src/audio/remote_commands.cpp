@@ -5,6 +5,7 @@
 
 #include "audio/internal_player.h"
 #include "audio/tag_record.h"
+#include "platform/regular_file.h"
 
 TRemoteCommands::TRemoteCommands(TInternalPlayer& player, QObject* parent)
     : QObject(parent), FPlayer(player) {
@@ -30,9 +31,19 @@ std::optional<QString> TRemoteCommands::PathOf(const QByteArray& data) {
 }
 
 std::optional<int64_t> TRemoteCommands::Execute(uint32_t command, const QByteArray& data) {
+  FRefusal.clear();
+  // A path from another program is looked at (stat cannot block) before the
+  // decoder opens it on this thread.
+  const auto regularPath = [&]() -> std::optional<QString> {
+    auto path = PathOf(data);
+    if (!path) return std::nullopt;
+    FRefusal = regular_file::Refusal(*path);
+    if (!FRefusal.isEmpty()) return std::nullopt;
+    return path;
+  };
   switch (command) {
     case cmOpen: {
-      const auto path = PathOf(data);
+      const auto path = regularPath();
       if (!path) return std::nullopt;
       FPlayer.OpenFile(*path);
       return 1;
@@ -81,7 +92,7 @@ std::optional<int64_t> TRemoteCommands::Execute(uint32_t command, const QByteArr
     case cmIsPlaying:
       return FPlayer.IsPlaying() ? 1 : 0;
     case cmFileLength: {
-      const auto path = PathOf(data);
+      const auto path = regularPath();
       if (!path) return std::nullopt;
       return TTagRecord::Read(*path).TotalTime;
     }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QString>
 #include <cstdint>
 #include <optional>
 
@@ -33,8 +34,12 @@ class TRemoteCommands : public QObject {
 
   // The command's result (1 for commands without one, and for unknown
   // commands); nothing when the data is too short for the command's
-  // argument, in which case the command does nothing.
+  // argument, or when a path names something other than a regular file (a
+  // FIFO or a device, whose opening could block for good): the command then
+  // does nothing and Refusal() says why.
   std::optional<int64_t> Execute(uint32_t command, const QByteArray& data);
+  // Why the last command was refused; empty after one that ran.
+  QString Refusal() const { return FRefusal; }
   uint32_t CallBackHandle() const { return FCallBackHandle; }
 
   // Decoders of the carried data.
@@ -48,4 +53,5 @@ class TRemoteCommands : public QObject {
  private:
   TInternalPlayer& FPlayer;
   uint32_t FCallBackHandle = 0;
+  QString FRefusal;
 };

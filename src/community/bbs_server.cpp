@@ -44,10 +44,9 @@ bool TBBSServer::Start(int port, const QString& host) {
   }
   TBoardServerHooks hooks;
   hooks.Threads = kThreads;
-  hooks.MaxWaiting = kMaxWaiting;
   hooks.Backlog = kBacklog;
   hooks.MaxBody = TBBSBoard::kMaxFormBody;
-  // Connection threads.
+  // The server's event-loop threads.
   hooks.Handle = [this](const THttpRequestView& v) { return ToAnswer(FBoard.Handle(ToBoardRequest(v))); };
   hooks.TooLarge = [this] { return ToAnswer(FBoard.TooLargeResponse()); };
   hooks.RefusedWrite = [this] { return ToAnswer(FBoard.RefusedWriteResponse()); };

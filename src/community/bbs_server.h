@@ -14,8 +14,8 @@ class THttpServer;
 class TBBSServer {
  public:
   static constexpr int kDefaultPort = 4998;
-  static constexpr int kThreads = 8;
-  static constexpr int kMaxWaiting = 64;
+  // Event loops of the board's server (the connections are not bound to threads).
+  static constexpr int kThreads = 2;
   static constexpr int kBacklog = 128;
 
   explicit TBBSServer(TBBSBoard& board);

@@ -38,6 +38,15 @@ class TDirectoryClient {
   // fetch failed or the body could not be inflated.
   std::optional<QList<TLadioRecord>> FetchIndex(const std::atomic<bool>* cancel = nullptr) const;
 
+  // Why the last fetch failed, as a message to show; empty after a success
+  // and after failures nobody needs told of (no connection, cancelled).
+  QString LastError() const { return FLastError; }
+
+  // Caps enforced while the bodies arrive, and on the inflated index.
+  static constexpr qint64 kMaxRelayList = 4 * 1024 * 1024;
+  static constexpr qint64 kMaxIndex = 16 * 1024 * 1024;
+
  private:
   QString FHost;
+  mutable QString FLastError;
 };

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <memory>
 
+#include "net/capped_reply.h"
+
 THttpGetReply HttpGet(const THttpGetRequest& request, const std::atomic<bool>* cancel) {
   THttpGetReply out;
   if (!request.Url.isValid() || request.Url.host().isEmpty()) {
@@ -19,6 +21,7 @@ THttpGetReply HttpGet(const THttpGetRequest& request, const std::atomic<bool>* c
   req.setTransferTimeout(request.TimeoutMs);
   req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
   std::unique_ptr<QNetworkReply> reply(network.get(req));
+  auto* capped = new TCappedReply(reply.get(), request.MaxBytes);
 
   QEventLoop loop;
   QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -34,9 +37,13 @@ THttpGetReply HttpGet(const THttpGetRequest& request, const std::atomic<bool>* c
 
   out.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   out.ContentEncoding = reply->rawHeader("Content-Encoding");
-  if (reply->error() == QNetworkReply::NoError && out.Status >= 200 && out.Status < 300) {
+  if (capped->Exceeded()) {
+    out.TooLarge = true;
+    out.Error = TCappedReply::TooLargeText(
+        request.What.isEmpty() ? request.Url.host() : request.What, request.MaxBytes);
+  } else if (reply->error() == QNetworkReply::NoError && out.Status >= 200 && out.Status < 300) {
     out.Ok = true;
-    out.Body = reply->readAll();
+    out.Body = capped->Body();
   } else {
     out.Error = reply->error() == QNetworkReply::NoError ? QStringLiteral("HTTP %1").arg(out.Status)
                                                          : reply->errorString();

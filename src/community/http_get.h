@@ -14,6 +14,8 @@ struct THttpGetRequest {
   QUrl Url;
   QList<QPair<QByteArray, QByteArray>> Headers;  // raw headers, sent as given
   int TimeoutMs = 15000;                         // no byte for this long ends the request
+  qint64 MaxBytes = 4 * 1024 * 1024;             // a longer body ends the request while it arrives
+  QString What;                                  // names the fetch in messages
 };
 
 struct THttpGetReply {
@@ -22,6 +24,7 @@ struct THttpGetReply {
   QByteArray Body;  // as it came (still content-coded when we asked for a coding)
   QByteArray ContentEncoding;
   QString Error;  // why it failed, for logs
+  bool TooLarge = false;  // the body ran past MaxBytes; Error is the message to show
 };
 
 // Worker thread. `cancel` (may be null) is looked at while waiting; setting it

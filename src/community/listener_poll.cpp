@@ -9,6 +9,10 @@
 
 namespace {
 
+// A server's statistics pages: a few hundred bytes per mount or listener, so
+// this holds tens of thousands of either.
+constexpr qint64 kMaxStatistics = 8 * 1024 * 1024;
+
 QUrl ServerUrl(const TMonitorBroadcast& b, const QString& path, const QByteArray& encodedQuery = {}) {
   QString host = b.Server.trimmed();
   if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
@@ -66,6 +70,12 @@ void TListenerPoll::Post(int w, qint32 v, const TLadioRecord& record) {
       this, [this, m]() { emit Delivered(m); }, Qt::QueuedConnection);
 }
 
+void TListenerPoll::PostFailure(const QString& message) {
+  if (FCancel.load() || message.isEmpty()) return;
+  QMetaObject::invokeMethod(
+      this, [this, message]() { emit Failed(message); }, Qt::QueuedConnection);
+}
+
 void TListenerPoll::Run(TListenerPollSnapshot snapshot) {
   try {
     if (snapshot.Broadcast.ServerType == 1)
@@ -88,7 +98,10 @@ void TListenerPoll::RunShoutcast(const TMonitorBroadcast& b) {
   request.Url = ServerUrl(b, QStringLiteral("/admin.cgi"),
                           "pass=" + QUrl::toPercentEncoding(b.Password) + "&mode=viewxml");
   request.Headers = {{"User-Agent", "Mozilla/4.0 (compatible; Tavirel)"}};
+  request.MaxBytes = kMaxStatistics;
+  request.What = QStringLiteral("サーバーの統計");
   const THttpGetReply reply = HttpGet(request, &FCancel);
+  if (reply.TooLarge) PostFailure(reply.Error);
   const TListenerCounts counts = listener_counts::FromShoutcastXml(reply.Ok ? reply.Body : QByteArray());
   Post(1, counts.Current);
   Post(2, counts.Total.value_or(0));
@@ -98,8 +111,10 @@ void TListenerPoll::RunShoutcast(const TMonitorBroadcast& b) {
 
 void TListenerPoll::RunLadio(const TListenerPollSnapshot& s) {
   const TMonitorBroadcast& b = s.Broadcast;
-  const auto index = TDirectoryClient(s.DirectoryHost).FetchIndex(&FCancel);
+  const TDirectoryClient directory(s.DirectoryHost);
+  const auto index = directory.FetchIndex(&FCancel);
   if (FCancel.load()) return;
+  PostFailure(directory.LastError());
   Post(0, 0);
   const auto own =
       ladio_index::FindOwnProgram(index.value_or(QList<TLadioRecord>()), b.Server, b.Port, b.Mount);
@@ -123,13 +138,19 @@ void TListenerPoll::RunIcecast(const TMonitorBroadcast& b) {
   list.Url =
       ServerUrl(b, QStringLiteral("/admin/listclients"), "mount=" + QUrl::toPercentEncoding(b.Mount, "/"));
   list.Headers = {{"Authorization", "Basic " + (QByteArray("source:") + b.Password.toUtf8()).toBase64()}};
+  list.MaxBytes = kMaxStatistics;
+  list.What = QStringLiteral("サーバーのリスナー一覧");
   const THttpGetReply listReply = HttpGet(list, &FCancel);
+  if (listReply.TooLarge) PostFailure(listReply.Error);
   std::optional<QList<qint64>> ids;
   if (listReply.Ok) ids = listener_counts::IcecastListenerIds(listReply.Body, b.Mount);
 
   THttpGetRequest status;
   status.Url = ServerUrl(b, QStringLiteral("/status-json.xsl"));
+  status.MaxBytes = kMaxStatistics;
+  status.What = QStringLiteral("サーバーの状態");
   const THttpGetReply statusReply = HttpGet(status, &FCancel);
+  if (statusReply.TooLarge) PostFailure(statusReply.Error);
   std::optional<TListenerCounts> counts;
   if (statusReply.Ok) counts = listener_counts::FromIcecastStatusJson(statusReply.Body, b.Mount);
   if (FCancel.load()) return;

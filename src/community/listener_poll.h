@@ -38,6 +38,8 @@ class TListenerPoll : public QObject {
   void Delivered(const TMonitorMessage& message);
   // After the last message of a poll (also one that ended early).
   void Finished();
+  // A reply was refused (over its size cap, or not readable): the message to show.
+  void Failed(const QString& message);
 
  private:
   void Run(TListenerPollSnapshot snapshot);                     // worker thread
@@ -45,6 +47,7 @@ class TListenerPoll : public QObject {
   void RunLadio(const TListenerPollSnapshot& s);                // worker thread
   void RunIcecast(const TMonitorBroadcast& b);                  // worker thread
   void Post(int w, qint32 v, const TLadioRecord& record = {});  // worker thread
+  void PostFailure(const QString& message);                     // worker thread
 
   std::thread FThread;
   std::atomic<bool> FRunning{false};

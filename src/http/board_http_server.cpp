@@ -1,89 +1,120 @@
 #include "http/board_http_server.h"
 
-#include "http/bounded_task_queue.h"
+#include <strings.h>
+
+#include <cstring>
 
 namespace {
 
-THttpRequestView ToView(const httplib::Request& req) {
-  THttpRequestView v;
-  v.Method = req.method;
-  v.Path = req.path;
-  const size_t q = req.target.find('?');
-  if (q != std::string::npos) v.Query = req.target.substr(q + 1);
-  v.Body = req.body;
-  v.Cookie = req.get_header_value("Cookie");
-  v.RemoteAddress = req.remote_addr;
-  return v;
+TMhdServer::TLimits BoardLimits(const TBoardServerHooks& hooks) {
+  TMhdServer::TLimits limits;
+  limits.Backlog = hooks.Backlog;
+  limits.Connections = 1000;
+  // Enough for a household behind one router; a single stranger cannot hold more.
+  limits.PerAddress = 64;
+  limits.IdleSeconds = 10;
+  // The request head (the body is collected apart, up to MaxBody).
+  limits.MemoryPerConnection = 32 * 1024;
+  // Answers read and write the board's files: two loops, so that one slow
+  // disk access does not hold every connection.
+  limits.Threads = static_cast<unsigned>(hooks.Threads > 1 ? 2 : 1);
+  return limits;
 }
 
-// A refused body may still be on its way: close rather than read it.
-void Answer(httplib::Response& res, const THttpAnswer& a, bool close) {
-  res.status = a.Status;
-  for (const std::string& cookie : a.SetCookies) res.set_header("Set-Cookie", cookie);
-  if (close) res.set_header("Connection", "close");
-  res.set_content(a.Body, a.ContentType);
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
-void Failed(httplib::Response& res) {
-  res.status = 500;
-  res.set_content("", "text/plain");
+// %xx decoded, "+" kept, a NUL kept as a byte (so that the board sees it and
+// refuses the path, where a C string would end there).
+std::string PercentDecoded(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const int hi = text[i] == '%' && i + 2 < text.size() ? HexValue(text[i + 1]) : -1;
+    const int lo = hi >= 0 ? HexValue(text[i + 2]) : -1;
+    if (lo >= 0) {
+      out += static_cast<char>(hi * 16 + lo);
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+MHD_Result Send(MHD_Connection* connection, const THttpAnswer& a, bool close) {
+  MHD_Response* response =
+      MHD_create_response_from_buffer(a.Body.size(), const_cast<char*>(a.Body.data()), MHD_RESPMEM_MUST_COPY);
+  if (!response) return MHD_NO;
+  if (!a.ContentType.empty()) MHD_add_response_header(response, "Content-Type", a.ContentType.c_str());
+  for (const std::string& cookie : a.SetCookies) MHD_add_response_header(response, "Set-Cookie", cookie.c_str());
+  // A refused body may still be on its way: close rather than read it.
+  if (close) MHD_add_response_header(response, "Connection", "close");
+  const MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(a.Status), response);
+  MHD_destroy_response(response);
+  return queued;
 }
 
 }  // namespace
 
 TBoardHttpServer::TBoardHttpServer(TBoardServerHooks hooks)
-    : THttplibServer(hooks.Backlog), FHooks(std::move(hooks)) {
-  const int threads = FHooks.Threads;
-  const int waiting = FHooks.MaxWaiting;
-  FServer.new_task_queue = [threads, waiting] { return new TBoundedTaskQueue(threads, waiting); };
-  // Bodies of other requests above the limit are answered 413.
-  FServer.set_payload_max_length(FHooks.MaxBody);
-  FServer.set_read_timeout(5);
-  FServer.set_write_timeout(5);
-  FServer.set_keep_alive_timeout(2);
-  FServer.set_keep_alive_max_count(20);
+    : TMhdServer(BoardLimits(hooks)), FHooks(std::move(hooks)) {}
 
-  // Connection threads.
-  auto handle = [this](const httplib::Request& req, httplib::Response& res) {
-    try {
-      Answer(res, FHooks.Handle(ToView(req)), false);
-    } catch (...) {
-      Failed(res);
+TBoardHttpServer::~TBoardHttpServer() {
+  Stop();
+  WaitUntilStopped();  // requests in hand use the hooks
+}
+
+MHD_Result TBoardHttpServer::Answer(MHD_Connection* connection, TRequest& request, const char*,
+                                    const char* method, const char* uploadData, size_t* uploadSize) {
+  const bool post = std::strcmp(method, "POST") == 0;
+  if (!request.Started) {
+    request.Started = true;
+    if (post) {
+      const std::string type = Header(connection, "Content-Type");
+      if (strncasecmp(type.c_str(), "multipart/form-data", 19) == 0) {
+        request.Refused = true;
+        return Send(connection, FHooks.RefusedWrite(), true);
+      }
+      const std::string length = Header(connection, "Content-Length");
+      if (!length.empty() && std::strtoull(length.c_str(), nullptr, 10) > FHooks.MaxBody) {
+        request.Refused = true;
+        return Send(connection, FHooks.TooLarge(), true);
+      }
+      return MHD_YES;  // the body comes in the next calls
     }
-  };
-  FServer.Get(".*", handle);
-  // Posts read their body here rather than in the server, whose own reading
-  // refuses URL-encoded forms above 8 KiB and reads a refused body to its end.
-  FServer.Post(".*", [this, handle](const httplib::Request& req, httplib::Response& res,
-                                    const httplib::ContentReader& reader) {
-    try {
-      if (req.is_multipart_form_data()) return Answer(res, FHooks.RefusedWrite(), true);
-      if (req.has_header("Content-Length") &&
-          req.get_header_value<uint64_t>("Content-Length") > FHooks.MaxBody)
-        return Answer(res, FHooks.TooLarge(), true);
-      std::string body;
-      bool tooLarge = false;
-      reader([&](const char* data, size_t length) {
-        if (body.size() + length > FHooks.MaxBody) {
-          tooLarge = true;
-          return false;
-        }
-        body.append(data, length);
-        return true;
-      });
-      if (tooLarge) return Answer(res, FHooks.TooLarge(), true);
-      httplib::Request withBody = req;
-      withBody.body = std::move(body);
-      handle(withBody, res);
-    } catch (...) {
-      Failed(res);
+  }
+  if (*uploadSize > 0) {
+    // A body without a declared length can still run past the limit.
+    if (!request.Refused && request.Body.size() + *uploadSize > FHooks.MaxBody) {
+      request.Refused = true;
+      request.Body.clear();
+      *uploadSize = 0;
+      return Send(connection, FHooks.TooLarge(), true);
     }
-  });
-  FServer.set_error_handler([this](const httplib::Request&, httplib::Response& res) {
-    if (res.status != 413) return;
-    try {
-      Answer(res, FHooks.TooLarge(), true);
-    } catch (...) {
-    }
-  });
+    if (!request.Refused) request.Body.append(uploadData, *uploadSize);
+    *uploadSize = 0;
+    return MHD_YES;
+  }
+  if (request.Refused) return MHD_YES;  // answered already
+  THttpRequestView view;
+  view.Method = method;
+  // From the target as sent: the path decoded as cpp-httplib did before, the query as typed.
+  const size_t q = request.Target.find('?');
+  view.Path = PercentDecoded(request.Target.substr(0, q));
+  if (q != std::string::npos) view.Query = request.Target.substr(q + 1);
+  view.Body = std::move(request.Body);
+  view.Cookie = PercentDecoded(Header(connection, "Cookie"));
+  view.RemoteAddress = RemoteAddress(connection);
+  THttpAnswer answer;
+  try {
+    answer = FHooks.Handle(view);
+  } catch (...) {
+    answer = THttpAnswer{500, "text/plain", "", {}};
+  }
+  return Send(connection, answer, false);
 }

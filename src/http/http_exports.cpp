@@ -1,5 +1,7 @@
 // The library's one export: the table of its servers and its client.
 
+#include <httplib.h>
+
 #include "http/board_http_server.h"
 #include "http/relay_http_server.h"
 

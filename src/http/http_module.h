@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#define TAVIREL_HTTP_INTERFACE 1
+#define TAVIREL_HTTP_INTERFACE 2
 
 // A server that serves on the thread that calls Listen, until Stop.
 class THttpServer {
@@ -48,12 +48,12 @@ struct THttpAnswer {
   std::vector<std::string> SetCookies;  // whole Set-Cookie values
 };
 
-// The message board's server: a bounded pool of connection threads and a
-// bounded queue of waiting connections; form bodies above MaxBody are refused
-// unread (the connection then closes) and multipart forms are refused.
+// The message board's server: event-driven (idle and slow clients hold no
+// thread), with connection limits per address and in all and an idle
+// time-out; form bodies above MaxBody are refused unread (the connection then
+// closes) and multipart forms are refused. Threads: event loops (1 or 2).
 struct TBoardServerHooks {
-  int Threads = 8;
-  int MaxWaiting = 64;
+  int Threads = 2;
   int Backlog = 128;
   size_t MaxBody = 0;
   std::function<THttpAnswer(const THttpRequestView&)> Handle;

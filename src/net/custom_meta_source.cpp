@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include "net/capped_reply.h"
+#include "platform/regular_file.h"
 #include "platform/sjis_text.h"
 
 namespace {
@@ -39,8 +41,12 @@ QString TCustomMetaSource::Title(const QDateTime& now, const QString& currentTex
       }
       if (now.time().second() % 30 == 0 && !Fetching()) StartFetch();
       return currentText;
-    case TCustomMetaKind::File:
-      return FileText(FileName);
+    case TCustomMetaKind::File: {
+      QString refusal;
+      const QString text = FileText(FileName, &refusal);
+      Report(refusal);
+      return text;
+    }
     case TCustomMetaKind::WindowClass:
       if (FCaptionLookup) return FCaptionLookup(WindowClass).value_or(QString());
       return QString();
@@ -50,10 +56,17 @@ QString TCustomMetaSource::Title(const QDateTime& now, const QString& currentTex
   return QString();
 }
 
-QString TCustomMetaSource::FileText(const QString& fileName) {
-  QFile file(fileName);
-  if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly)) return QString();
-  const QString text = DecodeText(file.readAll());
+void TCustomMetaSource::Report(const QString& problem) {
+  if (problem == FLastProblem) return;
+  FLastProblem = problem;
+  if (!problem.isEmpty()) emit Problem(problem);
+}
+
+QString TCustomMetaSource::FileText(const QString& fileName, QString* refusal) {
+  QByteArray bytes;
+  const QString refused = regular_file::ReadCapped(fileName, kMaxFileBytes, &bytes);
+  if (refusal) *refusal = refused;
+  const QString text = DecodeText(bytes);
   if (text.isEmpty()) return QString();
   QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
   if (lines.last().isEmpty()) lines.removeLast();  // a final line break ends the last line
@@ -73,16 +86,19 @@ void TCustomMetaSource::StartFetch() {
   request.setRawHeader("User-Agent", "Mozilla/3.0 (compatible; Indy Library)");
   request.setTransferTimeout(10000);
   FReply = FNet->get(request);
-  connect(FReply, &QNetworkReply::finished, this, [this, reply = FReply]() {
+  auto* capped = new TCappedReply(FReply, kMaxUrlBytes);
+  connect(FReply, &QNetworkReply::finished, this, [this, reply = FReply, capped]() {
     reply->deleteLater();
     if (reply != FReply) return;
     FReply = nullptr;
-    if (reply->error() == QNetworkReply::NoError) {
+    Report(capped->Exceeded() ? TCappedReply::TooLargeText(QStringLiteral("タイトル URL"), kMaxUrlBytes)
+                              : QString());
+    if (!capped->Exceeded() && reply->error() == QNetworkReply::NoError) {
       QByteArray charset;
       const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString();
       const auto match = QRegularExpression(QStringLiteral("charset=\"?([A-Za-z0-9_.:-]+)")).match(type);
       if (match.hasMatch()) charset = match.captured(1).toLatin1();
-      FGotText = DecodeText(reply->readAll(), charset);
+      FGotText = DecodeText(capped->Body(), charset);
     }
     FFetchDone = true;
     emit FetchFinished();

@@ -37,14 +37,25 @@ class TCustomMetaSource : public QObject {
   QString GotText() const { return FGotText; }
 
   // The file's lines, each ending in CR LF; empty when it cannot be read.
-  static QString FileText(const QString& fileName);
+  // A file that is not a regular one (a FIFO, a device) is never opened in a
+  // way that could block: `*refusal` (may be null) then holds the message.
+  static QString FileText(const QString& fileName, QString* refusal = nullptr);
+
+  // Caps on what a title source may hand over: a title is a line or two.
+  static constexpr qint64 kMaxUrlBytes = 256 * 1024;
+  static constexpr qint64 kMaxFileBytes = 256 * 1024;
 
  signals:
   void FetchFinished();
+  // A source was refused (a reply over its cap, a file that is not a regular
+  // file): the message for the status line. Sent when the problem first shows.
+  void Problem(const QString& message);
 
  private:
   void StartFetch();
+  void Report(const QString& problem);
   QNetworkAccessManager* FNet;
+  QString FLastProblem;
   QNetworkReply* FReply = nullptr;
   QString FGotText;
   bool FFetchDone = false;  // a fetch ended since the last tick

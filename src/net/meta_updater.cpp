@@ -35,6 +35,7 @@ void TMetaUpdater::TerminateAndWait() {
 
 void TMetaUpdater::Run(const TMetaUpdateSnapshot& snapshot) {
   QByteArray sent;
+  int status = 0;
   try {
     const QByteArray request = TMetaUpdateRequest::HttpRequest(snapshot);
     // Right after a start the server may not have taken the source yet and
@@ -46,12 +47,17 @@ void TMetaUpdater::Run(const TMetaUpdateSnapshot& snapshot) {
           std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
         if (FTerminate) break;
       }
-      int status = 0;
       if (Exchange(snapshot, request, &status)) sent = request;
       if (status != 400) break;
     }
   } catch (...) {
     // A failed update only means the title does not change on the server.
+  }
+  if (!FTerminate && FOnAnswered) {
+    try {
+      FOnAnswered(status);
+    } catch (...) {
+    }
   }
   if (FOnFinished) {
     try {

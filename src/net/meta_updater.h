@@ -1,7 +1,8 @@
 #pragma once
 // Runs one title update at a time on its own thread. A request made while one
-// is running is dropped; errors are ignored, except that a title the server
-// refused because the source was not there yet (400) is tried again shortly.
+// is running is dropped. A title the server refused because the source was
+// not there yet (400) is tried again shortly; a refusal that stays is handed
+// to the owner (SetOnAnswered) so that it can be shown.
 
 #include <QByteArray>
 #include <atomic>
@@ -29,6 +30,9 @@ class TMetaUpdater {
   // Called on the worker thread with the request bytes once they were written
   // (or with an empty array when the server could not be reached). For tests and logs.
   void SetOnFinished(std::function<void(const QByteArray&)> callback) { FOnFinished = std::move(callback); }
+  // Called on the worker thread with the HTTP status of the last try of each
+  // update (0 when the server gave none), so that a refusal can be shown.
+  void SetOnAnswered(std::function<void(int status)> callback) { FOnAnswered = std::move(callback); }
 
  private:
   void Run(const TMetaUpdateSnapshot& snapshot);  // worker thread
@@ -38,6 +42,7 @@ class TMetaUpdater {
 
   std::atomic<bool> FTerminate{false};
   std::function<void(const QByteArray&)> FOnFinished;
+  std::function<void(int)> FOnAnswered;
   // One update at a time: the one in hand counts, so a second is refused
   // until it has finished. Last: its thread uses the members above.
   TBoundedWorker<TMetaUpdateSnapshot> FWorker{1, nullptr, true};

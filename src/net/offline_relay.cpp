@@ -128,7 +128,8 @@ long TOfflineRelay::NextPiece(int id, uint64_t epoch, uint64_t source, char* pie
   // The last blocks of a source that has gone are sent without waiting for more.
   const bool ended = FSourcesEnded.load() != source;
   const int lead = ended || !FExecuting.load() ? 1 : kPlayerLead;
-  if (!FQueue.WaitForUnread(id, lead, std::chrono::milliseconds(100))) return ended ? -1 : 0;
+  // Never waits: the server's event loop serves every player, and looks again at one with nothing yet.
+  if (!FQueue.WaitForUnread(id, lead, std::chrono::milliseconds(0))) return ended ? -1 : 0;
   return static_cast<long>(FQueue.Read(id, piece, room));
 }
 

@@ -45,7 +45,7 @@ class TOfflineRelay {
   static constexpr int kGots = 128;          // bytes per playback send
   static constexpr int kPlayerLead = 10;     // blocks a player waits for
   static constexpr int kTrimmedBlocks = 20;  // kept without a player
-  static constexpr int kMaxPlayers = 8;
+  static constexpr int kMaxPlayers = 32;
 
   // Port 0 picks a free port (tests); the program uses the defaults.
   explicit TOfflineRelay(quint16 sourcePort = kSourcePort, quint16 playPort = kPlayPort);

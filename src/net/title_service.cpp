@@ -27,6 +27,20 @@ TTitleService::TTitleService(QObject* parent)
   FComposer.WindowCaption = [this](const QString& cls) { return FWindows->CaptionOf(cls); };
   FComposer.Custom = FCustom;
   FComposer.CustomDialogShowing = [this] { return CustomDialogShowing && CustomDialogShowing(); };
+  connect(FCustom, &TCustomMetaSource::Problem, this, &TTitleService::Problem);
+  FUpdater->SetOnAnswered([this](int status) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, status] {
+          if (status >= 200 && status < 300) FRefusalShown = false;
+          if (status < 400 || FRefusalShown) return;
+          FRefusalShown = true;
+          emit Problem(QStringLiteral("タイトルの更新がサーバーに拒否されました（HTTP %1）。"
+                                      "ジェネラルの「マウント」とパスワードを確かめてください。")
+                           .arg(status));
+        },
+        Qt::QueuedConnection);
+  });
   FCustom->SetCaptionLookup([this](const QString& cls) { return FWindows->CaptionOf(cls); });
 }
 

@@ -64,6 +64,10 @@ class TTitleService : public QObject {
   void TitleChanged(const QString& title);
   void SourceChanged(TMetaSource source);
   void AutoSendChanged(bool on);
+  // Something the user should know about the titles, for the status line: a
+  // title source refused, or the server answering title updates with an error
+  // (said once, until an update gets through again).
+  void Problem(const QString& message);
 
  private:
   std::unique_ptr<TMetaUpdater> FUpdater;
@@ -74,4 +78,5 @@ class TTitleService : public QObject {
   TMetaSource FSource = TMetaSource::Internal;
   bool FAutoSend = true;
   QString FTitle;
+  bool FRefusalShown = false;
 };

@@ -9,7 +9,7 @@
 
 namespace {
 
-bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+QString Folded(const QString& name) { return name.toCaseFolded(); }
 
 }  // namespace
 
@@ -24,7 +24,7 @@ TMemIniFile::TMemIniFile(const QString& fileName) : FFileName(fileName) {
 }
 
 void TMemIniFile::SetBytes(const QByteArray& bytes) {
-  FSections.clear();
+  Clear();
   const QString text = sjis::Decode(bytes);
   Section* current = nullptr;
   for (QString line : text.split(QLatin1Char('\n'))) {
@@ -39,14 +39,11 @@ void TMemIniFile::SetBytes(const QByteArray& bytes) {
     if (!current || eq <= 0) continue;
     const QString key = line.left(eq).trimmed();
     const QString value = line.mid(eq + 1).trimmed();
-    bool replaced = false;
-    for (Entry& e : current->entries) {
-      if (SameName(e.key, key)) {  // a repeated key: the first one wins, as lookups do
-        replaced = true;
-        break;
-      }
-    }
-    if (!replaced) current->entries.append({key, value});
+    // A repeated key: the first one wins, as lookups do.
+    const QString folded = Folded(key);
+    if (current->index.contains(folded)) continue;
+    current->index.insert(folded, current->entries.size());
+    current->entries.append({key, value});
   }
 }
 
@@ -69,24 +66,34 @@ bool TMemIniFile::UpdateFile() const {
 }
 
 const TMemIniFile::Section* TMemIniFile::FindSection(const QString& name) const {
-  for (const Section& s : FSections)
-    if (SameName(s.name, name)) return &s;
-  return nullptr;
+  const auto it = FSectionIndex.constFind(Folded(name));
+  return it == FSectionIndex.cend() ? nullptr : &FSections[*it];
 }
 
 TMemIniFile::Section& TMemIniFile::SectionFor(const QString& name) {
-  for (Section& s : FSections)
-    if (SameName(s.name, name)) return s;
-  FSections.append({name, {}});
+  const QString folded = Folded(name);
+  const auto it = FSectionIndex.constFind(folded);
+  if (it != FSectionIndex.cend()) return FSections[*it];
+  FSectionIndex.insert(folded, FSections.size());
+  FSections.append({name, {}, {}});
   return FSections.last();
 }
 
 const TMemIniFile::Entry* TMemIniFile::FindEntry(const QString& section, const QString& key) const {
   const Section* s = FindSection(section);
   if (!s) return nullptr;
-  for (const Entry& e : s->entries)
-    if (SameName(e.key, key)) return &e;
-  return nullptr;
+  const auto it = s->index.constFind(Folded(key));
+  return it == s->index.cend() ? nullptr : &s->entries[*it];
+}
+
+void TMemIniFile::ReindexSections() {
+  FSectionIndex.clear();
+  for (qsizetype i = 0; i < FSections.size(); ++i) FSectionIndex.insert(Folded(FSections[i].name), i);
+}
+
+void TMemIniFile::ReindexEntries(Section& s) {
+  s.index.clear();
+  for (qsizetype i = 0; i < s.entries.size(); ++i) s.index.insert(Folded(s.entries[i].key), i);
 }
 
 QString TMemIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
@@ -121,12 +128,13 @@ void TMemIniFile::WriteString(const QString& section, const QString& key, const 
   QString clean = value;
   clean.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
   Section& s = SectionFor(section);
-  for (Entry& e : s.entries) {
-    if (SameName(e.key, key)) {
-      e.value = clean;
-      return;
-    }
+  const QString folded = Folded(key);
+  const auto it = s.index.constFind(folded);
+  if (it != s.index.cend()) {
+    s.entries[*it].value = clean;
+    return;
   }
+  s.index.insert(folded, s.entries.size());
   s.entries.append({key, clean});
 }
 
@@ -166,12 +174,20 @@ QStringList TMemIniFile::Keys(const QString& section) const {
 }
 
 void TMemIniFile::EraseSection(const QString& section) {
-  FSections.removeIf([&](const Section& s) { return SameName(s.name, section); });
+  const auto it = FSectionIndex.constFind(Folded(section));
+  if (it == FSectionIndex.cend()) return;
+  FSections.removeAt(*it);
+  ReindexSections();
 }
 
 void TMemIniFile::DeleteKey(const QString& section, const QString& key) {
-  for (Section& s : FSections)
-    if (SameName(s.name, section)) s.entries.removeIf([&](const Entry& e) { return SameName(e.key, key); });
+  const auto it = FSectionIndex.constFind(Folded(section));
+  if (it == FSectionIndex.cend()) return;
+  Section& s = FSections[*it];
+  const auto entry = s.index.constFind(Folded(key));
+  if (entry == s.index.cend()) return;
+  s.entries.removeAt(*entry);
+  ReindexEntries(s);
 }
 
 QString TMemIniFile::FloatToText(double value) {

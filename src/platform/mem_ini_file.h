@@ -5,6 +5,7 @@
 // read leniently: a value that does not convert gives the caller's default.
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -43,7 +44,10 @@ class TMemIniFile {
   QStringList Keys(const QString& section) const;
   void EraseSection(const QString& section);
   void DeleteKey(const QString& section, const QString& key);
-  void Clear() { FSections.clear(); }
+  void Clear() {
+    FSections.clear();
+    FSectionIndex.clear();
+  }
 
   // The text forms used for numbers and dates, shared with callers that need them.
   static QString FloatToText(double value);
@@ -59,16 +63,22 @@ class TMemIniFile {
     QString key;
     QString value;
   };
+  // Names are looked up through hashes of their case-folded form, so that a
+  // file of tens of thousands of keys loads in linear time.
   struct Section {
     QString name;
     QList<Entry> entries;
+    QHash<QString, qsizetype> index;  // folded key -> position in entries
   };
 
   const Section* FindSection(const QString& name) const;
   Section& SectionFor(const QString& name);
   const Entry* FindEntry(const QString& section, const QString& key) const;
+  void ReindexSections();
+  static void ReindexEntries(Section& s);
 
   QString FFileName;
   bool FLoadedOk = true;
   QList<Section> FSections;
+  QHash<QString, qsizetype> FSectionIndex;  // folded name -> position in FSections
 };

@@ -47,7 +47,13 @@ TEST(StartInputCheck, RefusesWhatCannotBeSentAndNamesTheItem) {
        "「マウント」"},
       {"mount with NUL", Program("radio.example", 8000, QString("/li") + QChar(0) + "ve"), F::Mount,
        "「マウント」"},
+      {"mount with a query", Program("radio.example", 8000, "/live?x=1"), F::Mount, "「マウント」に使えない文字「?」"},
+      {"mount with a fragment", Program("radio.example", 8000, "/live#1"), F::Mount, "使えない文字「#」"},
+      {"mount with a percent", Program("radio.example", 8000, "/100%"), F::Mount, "使えない文字「%」"},
+      {"mount with a quote", Program("radio.example", 8000, "/a\"b"), F::Mount, "使えない文字「\"」"},
+      {"Japanese mount goes out", Program("radio.example", 8000, "/夜の放送-1.mp3"), F::None, ""},
       {"SHOUTcast has no mount", Program("radio.example", 8000, "/my live", 1), F::None, ""},
+      {"SHOUTcast ignores a query", Program("radio.example", 8000, "/a?b", 1), F::None, ""},
       {"offline: server and port unused", Program("", 0, "/live", 0, true), F::None, ""},
       {"offline: the mount still goes out", Program("", 0, "/a b", 0, true), F::Mount, "「マウント」"},
   };

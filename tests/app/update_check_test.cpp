@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/sjis_text.h"
+#include "support/endless_http_server.h"
 #include "support/test_env.h"
 
 namespace {
@@ -68,6 +69,7 @@ TEST(UpdateCheck, FetchesFromTheServerAndFailsQuietly) {
   int argc = 0;
   QCoreApplication app(argc, nullptr);
   FakeUpdateServer server;
+  EndlessHttpServer endless;
   struct Case {
     QUrl url;
     bool found;
@@ -76,6 +78,8 @@ TEST(UpdateCheck, FetchesFromTheServerAndFailsQuietly) {
       {server.Url("/version.txt"), true, {}},
       {server.Url("/missing.txt"), false, "404"},
       {server.Url("/garbage.txt"), false, QStringLiteral("形式")},
+      {QUrl(QStringLiteral("http://127.0.0.1:%1/version.txt").arg(endless.Port())), false,
+       QStringLiteral("大きすぎる")},
       {QUrl(QStringLiteral("http://127.0.0.1:%1/version.txt").arg(testenv::FreeLoopbackPort())), false,
        QStringLiteral("接続を断られました")},
   };
@@ -105,6 +109,8 @@ TEST(UpdateCheck, FetchesFromTheServerAndFailsQuietly) {
       EXPECT_EQ(found.first().message, QStringLiteral("お知らせ"));
     }
   }
+  // The endless reply was cut at the cap: the server could hand over little more.
+  EXPECT_LT(endless.BytesSent(), TUpdateChecker::kMaxVersionFile + (16 << 20));
 }
 
 }  // namespace

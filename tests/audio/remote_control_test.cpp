@@ -13,6 +13,14 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <cstring>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <QFile>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "audio/chain_controls.h"
 #include "audio/engine/mixer.h"
@@ -245,3 +253,49 @@ TEST_F(RemoteControlTest, MprisMetadataAndTransportThroughBusctl) {
 }
 
 #include "remote_control_test.moc"
+
+// A FIFO with no writer would block the decoder's open (and with it the main
+// thread) for good: the path is refused at once, with a message, and the
+// player keeps what it had. Should an open block anyway, a writer appears
+// after a few seconds so that the test fails instead of hanging.
+TEST_F(RemoteControlTest, AFifoPathIsRefusedWithoutBlocking) {
+  TRemoteCommands commands(player);
+  TRemoteControlService service(commands, *connection);
+  ASSERT_TRUE(service.Register()) << service.Error().toStdString();
+  const QString fifo = dir.filePath("pipe");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  std::atomic<bool> done{false}, rescued{false};
+  std::thread rescue([&] {
+    for (int i = 0; i < 80 && !done.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (done.load()) return;
+    const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+    rescued = fd >= 0;
+    if (fd >= 0) ::close(fd);
+  });
+  for (uint32_t command : {uint32_t(TRemoteCommands::cmOpen), uint32_t(TRemoteCommands::cmFileLength)}) {
+    const auto r = Command(command, Utf16Path(fifo));
+    EXPECT_NE(r.exitCode, 0) << command;
+    EXPECT_TRUE(r.err.contains(QStringLiteral("通常のファイルではない"))) << r.err.toStdString();
+  }
+  done = true;
+  rescue.join();
+  EXPECT_FALSE(rescued.load()) << "an open blocked on the FIFO";
+  EXPECT_TRUE(player.StreamPath().isEmpty());
+}
+
+// A second instance finds the bus name taken and says so.
+TEST_F(RemoteControlTest, ATakenNameIsExplained) {
+  TRemoteCommands commands(player);
+  TRemoteControlService first(commands, *connection);
+  ASSERT_TRUE(first.Register()) << first.Error().toStdString();
+  QDBusConnection other = QDBusConnection::connectToBus(bus.Address(), "second instance");
+  {
+    TRemoteControlService second(commands, other);
+    EXPECT_FALSE(second.Register());
+    EXPECT_TRUE(second.Error().contains(QStringLiteral("別のプログラム"))) << second.Error().toStdString();
+    EXPECT_TRUE(second.Error().contains(TRemoteControlService::kService)) << second.Error().toStdString();
+  }
+  QDBusConnection::disconnectFromBus("second instance");
+  // The first keeps answering.
+  EXPECT_EQ(Command(TRemoteCommands::cmIsPlaying).out, "x 0");
+}

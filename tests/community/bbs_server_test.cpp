@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "community/bbs_fixture.h"
+#include "support/hostile_clients.h"
 
 namespace {
 
@@ -247,4 +248,23 @@ TEST_F(BBSServerTest, FloodOf2000RequestsFrom50ConnectionsLeavesItAnsweringWithF
 #endif
   Server.Stop();
   EXPECT_FALSE(Server.Running());
+}
+
+// The board faces the Internet: 200 connections that never send a byte and
+// 16 that send their headers a byte a second hold no worker hostage; normal
+// requests are answered while all of them stay connected.
+TEST_F(BBSServerTest, IdleAndSlowClientsDoNotBlockNormalRequests) {
+  ASSERT_TRUE(PostForm("FROM=a&MESSAGE=hello"));
+  HostileClients hostile(static_cast<quint16>(Port), 200, 16);
+  ASSERT_EQ(hostile.Connected(), 216);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // every connection has been accepted
+  for (int i = 0; i < 3; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string answer = Get(Port, "/");
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_NE(answer.find("200"), std::string::npos) << i;
+    EXPECT_NE(answer.find("hello"), std::string::npos) << i;
+    EXPECT_LT(ms.count(), 1000) << "request " << i << " waited for the hostile clients";
+    RecordProperty("answer_ms_" + std::to_string(i), static_cast<int>(ms.count()));
+  }
 }

@@ -7,6 +7,7 @@
 
 #include "community/fake_directory.h"
 #include "community/relay_list.h"
+#include "support/endless_http_server.h"
 #include "support/test_env.h"
 #include "support/widget_app.h"
 
@@ -74,4 +75,28 @@ TEST(DirectoryClient, FailuresGiveNothing) {
   std::atomic<bool> cancel{true};
   server.SetStatus(200);
   EXPECT_FALSE(OnWorker([&] { return TDirectoryClient(server.Host()).FetchIndex(&cancel); }).has_value());
+}
+
+// A directory whose answers never end, and an index that inflates without
+// end: each fetch stops at its cap while the bytes arrive (or are inflated)
+// and says why, so that the monitor can tell the user.
+TEST(DirectoryClient, EndlessAndInflatingRepliesStopAtTheirCaps) {
+  testenv::WidgetApp();
+  EndlessHttpServer endless;
+  const QString host = QStringLiteral("127.0.0.1:%1").arg(endless.Port());
+  for (bool index : {false, true}) {
+    SCOPED_TRACE(index ? "index" : "relay list");
+    TDirectoryClient client(host);
+    const bool got = OnWorker([&] { return index ? client.FetchIndex().has_value() : client.FetchRelays().has_value(); });
+    EXPECT_FALSE(got);
+    EXPECT_TRUE(client.LastError().contains(QStringLiteral("大きすぎる"))) << client.LastError().toStdString();
+  }
+  EXPECT_LT(endless.BytesSent(),
+            TDirectoryClient::kMaxIndex + TDirectoryClient::kMaxRelayList + 2 * (16 << 20));
+
+  FakeDirectory server;
+  server.SetIndex(QByteArray(96 << 20, 'a'), FakeDirectory::TCoding::Gzip);  // about 100 KiB on the wire
+  TDirectoryClient client(server.Host());
+  EXPECT_FALSE(OnWorker([&] { return client.FetchIndex().has_value(); }));
+  EXPECT_TRUE(client.LastError().contains(QStringLiteral("展開できません"))) << client.LastError().toStdString();
 }

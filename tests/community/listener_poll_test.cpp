@@ -9,6 +9,7 @@
 #include "community/fake_directory.h"
 #include "community/listener_monitor.h"
 #include "platform/sjis_text.h"
+#include "support/endless_http_server.h"
 #include "support/event_pump.h"
 #include "support/icecast_server.h"
 #include "support/test_env.h"
@@ -171,4 +172,35 @@ TEST(ListenerPoll, IcecastOutsideTheDirectory) {
   EXPECT_EQ(run.Run(s), TMessages({{0, 0}, {1, 0}, {3, 2}, {4, 0}}));
   source.kill();
   source.waitForFinished();
+}
+
+// Servers whose every answer never ends: each fetch stops at its cap while the
+// body arrives, the poll ends with a message per refused reply, and what the
+// servers could hand over stays bounded by the caps (plus socket buffers).
+TEST(ListenerPoll, EndlessRepliesStopAtTheirCaps) {
+  testenv::WidgetApp();
+  struct Case {
+    const char* name;
+    int serverType;
+    int failures;      // refused replies: index, listener list and status; or the statistics
+    qint64 capsTotal;  // what the caps let through in all
+  } cases[] = {
+      {"Ladio index, then the Icecast pages", 0, 3, (16 + 8 + 8) << 20},
+      {"SHOUTcast statistics", 1, 1, 8 << 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EndlessHttpServer endless;
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(endless.Port());
+    PollRun run;
+    QStringList failures;
+    QObject::connect(&run.poll, &TListenerPoll::Failed, [&](const QString& m) { failures << m; });
+    TMessages expected = {{0, 0}, {4, 0}};
+    if (c.serverType == 1) expected = {{1, 0}, {2, 0}, {3, 0}, {4, 0}};
+    EXPECT_EQ(run.Run(Snapshot("127.0.0.1", endless.Port(), "/live", c.serverType, host)), expected);
+    testenv::PumpUntil([&] { return failures.size() >= c.failures; }, 2000);
+    ASSERT_EQ(failures.size(), c.failures);
+    for (const QString& m : failures) EXPECT_TRUE(m.contains(QStringLiteral("大きすぎる"))) << m.toStdString();
+    EXPECT_LT(endless.BytesSent(), c.capsTotal + c.failures * (16 << 20));
+  }
 }

@@ -4,6 +4,7 @@
 // saving, tells the user and leaves the broadcast on air; starts that fail
 // leave no empty files behind.
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -84,7 +85,12 @@ class Recording : public ::testing::Test {
                 .arg(saves)
                 .toUtf8());
   }
-  void StartProgram(const QStringList& extra = {}) {
+  void StartProgram(const QStringList& extra = {}, qint64 fileSizeLimit = -1) {
+    if (fileSizeLimit >= 0)
+      program.setChildProcessModifier([fileSizeLimit] {
+        const rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      });
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DISPLAY");
     program.setProcessEnvironment(env);
@@ -231,4 +237,26 @@ TEST_F(Recording, OnAirWithoutMusicOrBoardLeavesTheirLibrariesUnloaded) {
   for (const char* library :
        {"libavformat", "libavcodec", "libtavirel_decode", "libtavirel_http", "libcpp-httplib", "libssl", "libcrypto"})
     EXPECT_FALSE(mapped.contains(library)) << library;
+}
+
+// As "ulimit -f 1024" does: a file-size limit of 1 MiB, far below what the
+// sound server's client library sizes at start. The program starts, the
+// WAVE file stops at the limit with the save error, and the broadcast goes on.
+TEST_F(Recording, AFileSizeLimitStopsTheSavingNotTheProgram) {
+  WriteSettings(icecast.Port(), icecast.SourcePassword);
+  StartProgram({}, 1024 * 1024);
+  ASSERT_TRUE(icecast.WaitForSource(kMount, 20000))
+      << icecast.ErrorLog().toStdString() << "\nexit " << program.exitCode() << " status " << program.exitStatus();
+  ASSERT_TRUE(WaitForStderr(QStringLiteral("放送の保存を停止しました"), 90000)) << err.toStdString();
+  EXPECT_TRUE(err.contains(saves)) << "the file is named";
+  const QByteArray heard = Listen(icecast.Port(), kMount, 64000);
+  EXPECT_EQ(program.state(), QProcess::Running);
+  EXPECT_NEAR(HeardToneHz(listened, "heard-limit.mp3", heard), 1000, 20);
+  program.terminate();
+  ASSERT_TRUE(program.waitForFinished(20000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  const QString wav = Saved(".wav");
+  ASSERT_FALSE(wav.isEmpty());
+  EXPECT_LE(QFileInfo(wav).size(), 1024 * 1024);
+  EXPECT_GT(PythonWaveFrames(wav), 44100) << "what was written before the limit stays readable";
 }

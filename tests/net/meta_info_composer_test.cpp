@@ -7,10 +7,17 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "net/custom_meta_source.h"
 #include "net/winamp_caption.h"
+#include "support/endless_http_server.h"
 #include "support/event_pump.h"
 
 namespace {
@@ -174,4 +181,70 @@ TEST(CustomMetaSource, UrlIsFetchedOnTheHalfMinuteAndAFailureKeepsTheLastText) {
   EXPECT_TRUE(custom.Fetching());
   ASSERT_TRUE(testenv::PumpUntil([&] { return !custom.Fetching(); }));
   EXPECT_EQ(custom.Title(half.addSecs(31), QString()), QStringLiteral("曲 - 名"));
+}
+
+// A title URL whose server never ends its reply: the fetch stops at its cap
+// while the bytes arrive, the last title stays, and the status line is told
+// once. What the server could send is bounded by the cap and socket buffers.
+TEST(CustomMetaSource, AnEndlessReplyStopsAtTheCap) {
+  EndlessHttpServer endless;
+  TCustomMetaSource custom;
+  custom.Kind = TCustomMetaKind::Url;
+  custom.Url = QStringLiteral("http://127.0.0.1:%1/np").arg(endless.Port());
+  QStringList problems;
+  QObject::connect(&custom, &TCustomMetaSource::Problem, [&](const QString& m) { problems << m; });
+  const QDateTime half(QDate(2026, 12, 12), QTime(20, 0, 30));
+  for (int round = 0; round < 2; ++round) {
+    custom.Title(half.addSecs(30 * round), QStringLiteral("typed"));
+    ASSERT_TRUE(custom.Fetching());
+    ASSERT_TRUE(testenv::PumpUntil([&] { return !custom.Fetching(); }, 20000)) << "the reply was read without end";
+    EXPECT_EQ(custom.Title(half.addSecs(30 * round + 1), QStringLiteral("typed")), QString());
+  }
+  ASSERT_EQ(problems.size(), 1) << "told once while it lasts";
+  EXPECT_TRUE(problems[0].contains(QStringLiteral("タイトル URL"))) << problems[0].toStdString();
+  EXPECT_TRUE(problems[0].contains(QStringLiteral("大きすぎる"))) << problems[0].toStdString();
+  EXPECT_LT(endless.BytesSent(), 2 * (TCustomMetaSource::kMaxUrlBytes + (16 << 20)));
+}
+
+// A title file that is a FIFO without a writer, or a device: refused without
+// blocking (a writer appears after a few seconds should the open block, so
+// that the test fails instead of hanging); a huge regular file is read only
+// up to the cap.
+TEST(CustomMetaSource, AFileThatIsNoRegularFileIsRefusedWithoutBlocking) {
+  QTemporaryDir dir;
+  const QString fifo = dir.filePath(QStringLiteral("pipe"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  std::atomic<bool> done{false}, rescued{false};
+  std::thread rescue([&] {
+    for (int i = 0; i < 80 && !done.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (done.load()) return;
+    const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+    rescued = fd >= 0;
+    if (fd >= 0) ::close(fd);
+  });
+  TCustomMetaSource custom;
+  custom.Kind = TCustomMetaKind::File;
+  QStringList problems;
+  QObject::connect(&custom, &TCustomMetaSource::Problem, [&](const QString& m) { problems << m; });
+  for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
+    custom.FileName = path;
+    EXPECT_EQ(custom.Title(kQuiet, QStringLiteral("typed")), QString()) << path.toStdString();
+    EXPECT_EQ(custom.Title(kQuiet, QStringLiteral("typed")), QString()) << path.toStdString();
+  }
+  done = true;
+  rescue.join();
+  EXPECT_FALSE(rescued.load()) << "the open blocked on the FIFO";
+  ASSERT_EQ(problems.size(), 2) << "once per refused file";
+  EXPECT_TRUE(problems[0].contains(fifo) && problems[0].contains(QStringLiteral("通常のファイルではない")));
+
+  const QString big = dir.filePath(QStringLiteral("big.txt"));
+  QFile f(big);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  const QByteArray line(1023, 'x');
+  for (qint64 i = 0; i < 2 * TCustomMetaSource::kMaxFileBytes / 1024; ++i) f.write(line + "\n");
+  f.close();
+  QString refusal = QStringLiteral("unset");
+  const QString text = TCustomMetaSource::FileText(big, &refusal);
+  EXPECT_TRUE(refusal.isEmpty());
+  EXPECT_EQ(text.size(), TCustomMetaSource::kMaxFileBytes / 1024 * (1023 + 2));
 }

@@ -23,6 +23,7 @@
 
 #include "net/http_library.h"
 #include "net/relay_test_peers.h"
+#include "support/hostile_clients.h"
 #include "support/test_env.h"
 
 namespace {
@@ -304,4 +305,33 @@ TEST(OfflineRelayWithoutHttpLibrary, OpenFailsWithTheReasonAndLeavesThePortsFree
   // Once the library is found, the relay opens.
   THttpLibrary::SetProgramDir(testenv::ProgramDir().toStdString());
   EXPECT_EQ(relay.Open(), sourcePort) << relay.Error().toStdString();
+}
+
+// Players that never read and connections that never ask hold no slot a new
+// player needs: while 8 of the first and 100 of the second are connected, a
+// new player gets the stream at once (the relay's server has one event loop
+// and lets the silent ones go after its time-out).
+TEST_F(OfflineRelayTest, StalledPlayersAndIdleConnectionsDoNotLockOutANewPlayer) {
+  OpenRelay();
+  // About 30 s of stream at the source's pace: it lasts the whole test.
+  SourceClient source(relay.SourcePort(), IcecastHead("audio/mpeg"), Encoded("tone.mp3").repeated(30), false, false);
+  ASSERT_TRUE(WaitFor([&] { return relay.Executing() && !relay.ContentType().isEmpty(); }));
+  source.Go();
+  {
+    // The stream is under way (a first player waits for the relay's lead of blocks).
+    Player first(relay.PlayPort(), 4096);
+    ASSERT_TRUE(WaitFor([&] { return first.Body().size() >= 4096; }));
+  }
+  HostileClients hostile(relay.PlayPort(), 100, 0, 8);
+  ASSERT_EQ(hostile.Connected(), 108);
+  ASSERT_TRUE(WaitFor([&] { return relay.Players() >= 8; }));
+  for (int i = 0; i < 3; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    Player player(relay.PlayPort(), 4096);
+    const bool got = WaitFor([&] { return player.Body().size() >= 4096; }, 10000);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_TRUE(got) << i;
+    EXPECT_LT(ms.count(), 1000) << "player " << i << " waited for the stalled ones";
+    RecordProperty("first_4096_bytes_ms_" + std::to_string(i), static_cast<int>(ms.count()));
+  }
 }

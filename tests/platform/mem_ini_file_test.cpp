@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <ctime>
 
 #include "platform/sjis_text.h"
 
@@ -77,6 +78,42 @@ TEST(MemIniFile, EraseAndDeleteKeepOrder) {
   ini.WriteString("D", "k", "v");
   EXPECT_EQ(ini.Sections(), QStringList({"A", "C", "D"}));
   EXPECT_EQ(ini.Bytes(), QByteArray("[A]\r\ny=2\r\n\r\n[C]\r\n\r\n[D]\r\nk=v\r\n\r\n"));
+}
+
+qint64 ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Lookups go through hashes: a file of 60,000 keys, or of 60,000 sections,
+// loads in well under a second (a duplicate search per line took about a minute).
+TEST(MemIniFile, LargeFileLoadsInLinearTime) {
+  for (const bool sections : {false, true}) {
+    QByteArray text = "[Big]\r\nKey0=0\r\n";
+    for (int i = 0; i < 60000; ++i) {
+      if (sections) text += "[S" + QByteArray::number(i) + "]\r\n";
+      text += "Key" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\r\n";
+    }
+    text += "[big]\r\nkey0=repeated\r\n";
+    // The work done, as this thread's processor time: on a busy shared machine
+    // the wall clock would count other programs' turns too.
+    TMemIniFile ini;
+    const qint64 before = ThreadCpuMs();
+    ini.SetBytes(text);
+    const qint64 ms = ThreadCpuMs() - before;
+    // Both took about 50 s before. A sanitizer build is several times slower
+    // and checks only the contents.
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(ms, sections ? 3000 : 1000) << (sections ? "sections" : "keys");
+#else
+    (void)ms;
+#endif
+    const QString last = sections ? QStringLiteral("s59999") : QStringLiteral("BIG");
+    EXPECT_EQ(ini.ReadInteger(last, "KEY59999", -1), 59999);
+    EXPECT_EQ(ini.ReadString("Big", "key0", "-"), "0");  // the first of a repeated key wins
+    EXPECT_EQ(ini.Sections().size(), sections ? 60001 : 1);
+  }
 }
 
 TEST(MemIniFile, FileRoundTripInShiftJis) {
