@@ -163,8 +163,8 @@ void TOfflineRelay::AcceptLoop() {
       const int fd = accept4(FListenFd, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd >= 0) {
         if (FExecuting.load()) {
-          close(fd);  // one source at a time
-          ++FRefused;
+          ++FRefused;  // counted before the close that the refused source sees
+          close(fd);   // one source at a time
         } else {
           if (FSourceThread.joinable()) FSourceThread.join();  // the previous source has ended
           FExecuting = true;

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -15,6 +14,7 @@
 #include "app/on_air_control.h"
 #include "app/ui/form1.h"
 #include "on_air_fixture.h"
+#include "support/busctl.h"
 #include "support/event_pump.h"
 #include "support/private_bus.h"
 #include "support/test_env.h"
@@ -26,34 +26,6 @@ namespace {
 
 const QString kService = QStringLiteral("org.tavirel.Station");
 const QString kPath = QStringLiteral("/org/tavirel/Station");
-
-// busctl writes the bytes of non-ASCII text as octal escapes (\343\201\202).
-QString Unescaped(const QByteArray& text) {
-  QByteArray bytes;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '3') {
-      bytes.append(static_cast<char>(text.mid(i + 1, 3).toInt(nullptr, 8)));
-      i += 3;
-    } else {
-      bytes.append(text[i]);
-    }
-  }
-  return QString::fromUtf8(bytes).trimmed();
-}
-
-struct BusctlResult {
-  int exitCode = -1;
-  QString out, err;
-};
-
-BusctlResult Busctl(const PrivateBus& bus, const QStringList& args) {
-  QProcess p;
-  p.start(testenv::FindProgram("busctl"), QStringList{"--address=" + bus.Address()} + args);
-  testenv::PumpUntil([&] { return p.state() == QProcess::NotRunning; }, 10000);
-  p.waitForFinished(1000);
-  return {p.exitCode(), Unescaped(p.readAllStandardOutput()),
-          QString::fromUtf8(p.readAllStandardError()).trimmed()};
-}
 
 TEST(StationBusWindow, WhatAScriptDoesShowsInTheWindowAndTheOtherWayRound) {
   // The window's core finds the session bus through the environment.
@@ -76,11 +48,12 @@ TEST(StationBusWindow, WhatAScriptDoesShowsInTheWindowAndTheOtherWayRound) {
   window->show();
   ASSERT_TRUE(testenv::PumpUntil([&] { return window->PagesEmbedded(); }));
   const auto call = [&](const QString& method, const QStringList& args = {}) {
-    return Busctl(bus, QStringList{"call", kService, kPath, kService, method} + args);
+    return testenv::Busctl(bus.Address(), QStringList{"call", kService, kPath, kService, method} + args);
   };
 
   // Offline mode and a setting, set by the script, show in the window.
-  const auto offline = Busctl(bus, {"set-property", kService, kPath, kService, "Offline", "b", "true"});
+  const auto offline =
+      testenv::Busctl(bus.Address(), {"set-property", kService, kPath, kService, "Offline", "b", "true"});
   ASSERT_EQ(offline.exitCode, 0) << offline.err.toStdString();
   EXPECT_TRUE(window->FormGeneral->SpeedOfflineMode->isChecked());
   EXPECT_EQ(call("Set", {"sv", "Program/Title", "s", "バスから"}).out, "b true");
@@ -96,7 +69,8 @@ TEST(StationBusWindow, WhatAScriptDoesShowsInTheWindowAndTheOtherWayRound) {
   ASSERT_TRUE(testenv::PumpUntil([&] { return core.OnAir->Connected(); }, 15000));
   EXPECT_FALSE(window->BitStart->isEnabled());
   EXPECT_TRUE(window->BitFinal->isEnabled());
-  EXPECT_EQ(Busctl(bus, {"get-property", kService, kPath, kService, "State"}).out, "s \"on-air\"");
+  EXPECT_EQ(testenv::Busctl(bus.Address(), {"get-property", kService, kPath, kService, "State"}).out,
+            "s \"on-air\"");
 
   ASSERT_EQ(call("Stop").exitCode, 0);
   ASSERT_TRUE(testenv::PumpUntil([&] { return !core.OnAir->Active(); }, 10000));

@@ -70,7 +70,7 @@ const QStringList kAllowed = {
     "Length", "Play", "Stop", "STOP", "Record", "Readme", "Live", "Dest", "Mix", "Vista", "Available",
     "Peak", "Total", "MAX", "AGC", "DC", "LPF", "KHz", "ON", "OFF", "WMP", "Shoutcast", "Button1", "OK",
     // Formats, codecs, their engines and libraries.
-    "MP3", "MPEG", "Layer", "Ogg", "Vorbis", "AAC", "LC", "HE", "WAVE", "WAV", "LAME", "GOGO", "ACM", "PCM",
+    "MP3", "MPEG", "Layer", "Ogg", "Vorbis", "Opus", "FLAC", "AAC", "LC", "HE", "WAVE", "WAV", "LAME", "GOGO", "ACM", "PCM",
     "CBR", "VBR", "ID3", "UTF", "Shift_JIS", "Shift", "JIS", "kbps", "Hz", "kHz", "dB", "dBFS", "bit", "ch",
     "libmp3lame",
     // Protocols, services and products named as such.
@@ -235,7 +235,7 @@ class VisibleTexts : public ::testing::Test {
     // dialog: a closed loopback port, never an outside host.
     form->Core.SetSetting(QStringLiteral("ETC/DirectoryHost"),
                           QStringLiteral("127.0.0.1:%1").arg(testenv::FreeLoopbackPort()));
-    form->RelayListSource = [] { return std::vector<TWizardRelay>{}; };
+    form->RelayListSource = [](const std::atomic<bool>&) { return std::vector<TWizardRelay>{}; };
     form->show();
     ASSERT_TRUE(testenv::PumpUntil([&] { return form->PagesEmbedded(); }));
     // The client area a 1366x768 screen leaves (40 px panel, 16x38 frame).

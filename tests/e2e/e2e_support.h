@@ -4,6 +4,7 @@
 // what it heard, as real players do.
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
@@ -19,6 +20,7 @@
 #include "support/event_pump.h"
 #include "support/audio_probe.h"
 #include "support/icecast_server.h"
+#include "support/test_env.h"
 #include "support/widget_app.h"
 
 namespace e2e {
@@ -93,6 +95,17 @@ inline QByteArray FromFirstFrame(const QByteArray& heard, const QString& codec) 
     if (chained == 4) return heard.mid(static_cast<qsizetype>(i));
   }
   return {};
+}
+
+// A program directory of its own for a run of the real program (--home): the
+// build's encoder programs and the data files a broadcast reads.
+inline bool MakeProgramHome(const QString& home) {
+  const QDir prog(testenv::ProgramDir());
+  const QDir h(home);
+  if (!QFile::link(prog.filePath("encoder"), h.filePath("encoder"))) return false;
+  for (const char* file : {"Messages.ini", "MountDictionary.ini"})
+    if (!QFile::copy(prog.filePath(file), h.filePath(file))) return false;
+  return true;
 }
 
 inline QString SaveTo(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {

@@ -53,11 +53,8 @@ class Recording : public ::testing::Test {
     ASSERT_FALSE(testenv::FindProgram("python3").isEmpty());
     ASSERT_TRUE(pulse.Start()) << pulse.Error().toStdString();
     ASSERT_TRUE(icecast.Start()) << icecast.Error().toStdString();
-    const QDir prog(testenv::ProgramDir());
+    ASSERT_TRUE(MakeProgramHome(home.path()));
     const QDir h(home.path());
-    ASSERT_TRUE(QFile::link(prog.filePath("encoder"), h.filePath("encoder")));
-    for (const char* file : {"Messages.ini", "MountDictionary.ini"})
-      ASSERT_TRUE(QFile::copy(prog.filePath(file), h.filePath(file)));
     ASSERT_TRUE(h.mkdir("saves"));
     saves = h.filePath("saves");
   }

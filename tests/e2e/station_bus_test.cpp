@@ -14,6 +14,7 @@
 
 #include "e2e_support.h"
 #include "headless_core.h"
+#include "support/busctl.h"
 #include "support/private_bus.h"
 #include "support/pulse_daemon.h"
 #include "support/test_env.h"
@@ -41,35 +42,13 @@ class StateCatcher : public QObject {
   }
 };
 
-// busctl writes the bytes of non-ASCII text as octal escapes (\343\201\202).
-QString Unescaped(const QByteArray& text) {
-  QByteArray bytes;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '3') {
-      bytes.append(static_cast<char>(text.mid(i + 1, 3).toInt(nullptr, 8)));
-      i += 3;
-    } else {
-      bytes.append(text[i]);
-    }
-  }
-  return QString::fromUtf8(bytes).trimmed();
-}
-
-struct BusctlResult {
-  int exitCode = -1;
-  QString out, err;
-};
-
 class StationBus : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(bus.Running());
     ASSERT_TRUE(pulse.Start()) << pulse.Error().toStdString();
     ASSERT_TRUE(icecast.Start()) << icecast.Error().toStdString();
-    const QDir prog(testenv::ProgramDir());
-    ASSERT_TRUE(QFile::link(prog.filePath("encoder"), home.filePath("encoder")));
-    for (const char* file : {"Messages.ini", "MountDictionary.ini"})
-      ASSERT_TRUE(QFile::copy(prog.filePath(file), home.filePath(file)));
+    ASSERT_TRUE(MakeProgramHome(home.path()));
     QFile f(home.filePath("settings.ini"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QStringLiteral("[Server]\r\nServer=127.0.0.1\r\nPort=%1\r\nType=0\r\nPassword=%2\r\n"
@@ -105,18 +84,11 @@ class StationBus : public ::testing::Test {
     program.waitForFinished(5000);
   }
 
-  BusctlResult Busctl(const QStringList& args) {
-    QProcess p;
-    p.start(testenv::FindProgram("busctl"), QStringList{"--address=" + bus.Address()} + args);
-    PumpUntil([&] { return p.state() == QProcess::NotRunning; }, 10000);
-    p.waitForFinished(1000);
-    return {p.exitCode(), Unescaped(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError()).trimmed()};
-  }
-  BusctlResult Call(const QString& method, const QStringList& args = {}) {
+  testenv::BusctlResult Busctl(const QStringList& args) { return testenv::Busctl(bus.Address(), args); }
+  testenv::BusctlResult Call(const QString& method, const QStringList& args = {}) {
     return Busctl(QStringList{"call", kService, kPath, kService, method} + args);
   }
-  BusctlResult Property(const QString& name) {
+  testenv::BusctlResult Property(const QString& name) {
     return Busctl({"get-property", kService, kPath, kService, name});
   }
   QString ServerTitle() const {

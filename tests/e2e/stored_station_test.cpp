@@ -32,11 +32,7 @@ class StoredStation : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(pulse.Start()) << pulse.Error().toStdString();
     ASSERT_TRUE(icecast.Start()) << icecast.Error().toStdString();
-    const QDir prog(testenv::ProgramDir());
-    const QDir h(home.path());
-    ASSERT_TRUE(QFile::link(prog.filePath("encoder"), h.filePath("encoder")));
-    for (const char* file : {"Messages.ini", "MountDictionary.ini"})
-      ASSERT_TRUE(QFile::copy(prog.filePath(file), h.filePath(file)));
+    ASSERT_TRUE(MakeProgramHome(home.path()));
   }
   void TearDown() override { StopProgram(); }
 
