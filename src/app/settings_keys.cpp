@@ -1,7 +1,6 @@
 #include "app/settings_keys.h"
 
 #include <QDateTime>
-#include <QSet>
 #include <climits>
 #include <cmath>
 
@@ -187,11 +186,13 @@ QVariant SettingToFile(const TSettingKey& key, const QVariant& controlValue) {
   return controlValue;
 }
 
-bool IsSettingId(const QString& id) {
-  static const QSet<QString> ids = [] {
-    QSet<QString> all;
-    for (const TSettingKey& key : SettingKeys()) all.insert(key.Id());
+const TSettingKey* FindSettingKey(const QString& id) {
+  static const QHash<QString, const TSettingKey*> keys = [] {
+    QHash<QString, const TSettingKey*> all;
+    for (const TSettingKey& key : SettingKeys()) all.insert(key.Id(), &key);
     return all;
   }();
-  return ids.contains(id);
+  return keys.value(id, nullptr);
 }
+
+bool IsSettingId(const QString& id) { return FindSettingKey(id) != nullptr; }

@@ -36,6 +36,8 @@ struct TSettingKey {
 
 // The whole table, in file order.
 const QList<TSettingKey>& SettingKeys();
+// The key of `id` ("Section/Key"); null when the table has none.
+const TSettingKey* FindSettingKey(const QString& id);
 // Whether `id` ("Section/Key") is a key of the table.
 bool IsSettingId(const QString& id);
 

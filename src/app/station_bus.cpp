@@ -21,12 +21,6 @@ bool IsSecret(const TSettingKey& key) {
   return key.conversion == TSettingConversion::Token || key.conversion == TSettingConversion::Base64Text;
 }
 
-const TSettingKey* FindKey(const QString& id) {
-  for (const TSettingKey& key : SettingKeys())
-    if (key.Id() == id) return &key;
-  return nullptr;
-}
-
 // D-Bus has no date type: dates travel as ISO 8601 text.
 QVariant ForBus(const QVariant& value) {
   return value.typeId() == QMetaType::QDateTime ? QVariant(value.toDateTime().toString(Qt::ISODate)) : value;
@@ -43,7 +37,7 @@ TStationBus::TStationBus(TBroadcastCore& core, TStationState& state, QDBusConnec
         {QStringLiteral("State"), QStringLiteral("Reason"), QStringLiteral("ReconnectSeconds")});
   });
   connect(FCore.Model, &TStationModel::Changed, this, [this](const QString& id, const QVariant& value) {
-    const TSettingKey* key = FindKey(id);
+    const TSettingKey* key = FindSettingKey(id);
     emit SettingChanged(id, QDBusVariant(key && IsSecret(*key) ? QVariant(QString()) : ForBus(value)));
   });
   connect(FCore.Titles, &TTitleService::TitleChanged, this,
@@ -110,7 +104,7 @@ QStringList TStationBus::Keys() const {
 }
 
 QDBusVariant TStationBus::Get(const QString& id) {
-  const TSettingKey* key = FindKey(id);
+  const TSettingKey* key = FindSettingKey(id);
   if (!key) {
     if (calledFromDBus())
       sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("no such setting: %1").arg(id));
@@ -125,7 +119,7 @@ QDBusVariant TStationBus::Get(const QString& id) {
 }
 
 bool TStationBus::Set(const QString& id, const QDBusVariant& value) {
-  if (!FindKey(id)) {
+  if (!FindSettingKey(id)) {
     if (calledFromDBus())
       sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("no such setting: %1").arg(id));
     return false;

@@ -1,20 +1,10 @@
 #include "app/station_model.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <climits>
 #include <cmath>
 
 namespace {
-
-const TSettingKey* KeyOf(const QString& id) {
-  static const QHash<QString, const TSettingKey*> keys = [] {
-    QHash<QString, const TSettingKey*> all;
-    for (const TSettingKey& key : SettingKeys()) all.insert(key.Id(), &key);
-    return all;
-  }();
-  return keys.value(id, nullptr);
-}
 
 bool IsNumber(const QVariant& v) {
   switch (v.typeId()) {
@@ -103,7 +93,7 @@ QVariant TStationModel::Value(const QString& id) const {
 }
 
 bool TStationModel::SetValue(const QString& id, const QVariant& value) {
-  const TSettingKey* key = KeyOf(id);
+  const TSettingKey* key = FindSettingKey(id);
   if (!key) return false;
   const auto coerced = Coerce(*key, value);
   if (!coerced) return false;
