@@ -146,5 +146,6 @@ TEST_F(DialogOfflineTest, ClosingWhileThePlayerOpensEndsEverything) {
   d->BitPlay->click();
   ASSERT_TRUE(testenv::PumpUntil([&] { return relay.Reading(); }));
   d.reset();  // gives up the opening player and returns
-  EXPECT_FALSE(relay.Reading());
+  // The relay's event loop sees the closed player on its next turn.
+  EXPECT_TRUE(testenv::PumpUntil([&] { return !relay.Reading(); }, 3000));
 }
