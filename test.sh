@@ -26,4 +26,11 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:${LSAN_OPTIONS:-}"
 cd "$build_dir"
+# The tests may reach nothing but loopback. As root they run in a network
+# namespace of their own, whose only interface is loopback: a lookup of an
+# outside name (a default directory or update host) fails at once there
+# instead of asking the machine's resolver.
+if [ "$(id -u)" -eq 0 ] && command -v ip >/dev/null && unshare --net true 2>/dev/null; then
+  exec unshare --net sh -c 'ip link set lo up && exec "$@"' sh ctest -j "$(nproc)" --output-on-failure "$@"
+fi
 ctest -j "$(nproc)" --output-on-failure "$@"

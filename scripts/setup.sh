@@ -16,7 +16,7 @@ PACKAGES=(
   icecast2 darkice python3 python3-oauthlib
   xvfb xauth fonts-noto-cjk imagemagick qt6-translations-l10n
   desktop-file-utils appstream
-  dbus dbus-x11 systemd curl procps psmisc valgrind
+  dbus dbus-x11 systemd curl procps psmisc valgrind iproute2 util-linux
   libx11-dev
   chromium
 )
