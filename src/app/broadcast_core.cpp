@@ -14,6 +14,8 @@
 #include "app/console_dialog_service.h"
 #include "app/encoder_engine.h"
 #include "app/on_air_control.h"
+#include "app/station_server.h"
+#include "app/server_set.h"
 #include "app/settings_store.h"
 #include "app/startup_listener.h"
 #include "app/station_bus.h"
@@ -36,6 +38,7 @@
 #include "community/listener_poll.h"
 #include "community/monitor_broadcast.h"
 #include "net/offline_relay.h"
+#include "net/one_line_title.h"
 #include "net/title_service.h"
 #include "platform/service_hosts.h"
 
@@ -90,6 +93,15 @@ TBroadcastCore::TBroadcastCore(const TProgramPaths& paths, std::unique_ptr<TDial
   connect(Titles, &TTitleService::Problem, this, [this](const QString& message) {
     StatusTimers->StatusNote = message;
     std::fprintf(stderr, "tavirel: %s\n", qPrintable(message));
+  });
+  Servers = new TServerSet(OnAir, this);
+  Servers->FurtherSource = [this] { return TStationServer::FurtherInUse(Model->Values()); };
+  Servers->ReconnectSecondsSource = [this] { return stored_settings::Reconnect(Model->Values()).seconds; };
+  Servers->CurrentTitle = [this] { return OneLineTitle(Titles->Title()); };
+  connect(Titles, &TTitleService::TitleSent, Servers, &TServerSet::SendTitle);
+  // The General page's server back after failing alone: it gets the title again.
+  connect(OnAir, &TOnAirControl::PrimaryReopened, Titles, [this] {
+    if (Titles->AutoSend()) Titles->SendMeta();
   });
   RestoreStoredSources();
   // The station on the session bus: scripts drive the same model as the window.

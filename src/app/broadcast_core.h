@@ -39,6 +39,7 @@ class TEncoderEngine;
 class TLiveMuteMirror;
 class TOnAirControl;
 class TPcmSink;
+class TServerSet;
 class TSilenceGuard;
 class TStartupListener;
 class TStationBus;
@@ -77,6 +78,8 @@ class TBroadcastCore : public QObject, private TOnAirView {
   // The internal music player, its remote control on the session bus and its MPRIS face.
   TInternalPlayer* Player = nullptr;
   TOnAirControl* OnAir = nullptr;
+  // The further servers of a broadcast, and the fan-out to all of them.
+  TServerSet* Servers = nullptr;
   TThreadSyncs* ThreadSyncs = nullptr;
   TStatusTimers* StatusTimers = nullptr;
   TSilenceGuard* Silence = nullptr;  // dead air on the master signal

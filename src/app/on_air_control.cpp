@@ -11,6 +11,7 @@
 #include "app/app_error.h"
 #include "app/no_encoder_seam.h"
 #include "app/source_handshake.h"
+#include "app/source_target.h"
 #include "app/start_input_check.h"
 #include "platform/sjis_text.h"
 
@@ -39,8 +40,7 @@ TOnAirControl::TOnAirControl(TOnAirView* view, TDialogService* dialogs, const TM
       FConnection(new TSourceConnection(this)) {
   Random = [](int n) { return static_cast<int>(QRandomGenerator::global()->bounded(n)); };
   // The server went away: the broadcast ends through the error handler.
-  connect(FConnection, &TSourceConnection::Lost, this,
-          [this](const QString& text) { HandleError(std::make_exception_ptr(ESocketError(text))); });
+  connect(FConnection, &TSourceConnection::Lost, this, &TOnAirControl::ConnectionFailed);
   connect(FConnection, &TSourceConnection::Opened, this, &TOnAirControl::OnOpened);
   connect(FConnection, &TSourceConnection::OpenFailed, this, &TOnAirControl::OnOpenFailed);
 }
@@ -127,31 +127,38 @@ bool TOnAirControl::StartBroadcast() {
   }
   TransferTaken = 0;
 
-  TSourceConnection::TTarget target;
-  target.host = Program.Server;
-  if (const auto inside = source_handshake::BracketedIPv6(Program.Server)) {
-    target.host = *inside;
-    target.ipv6 = true;
-  }
-  const TSourceRequest request{Program, format};
-  target.port = static_cast<quint16>(shoutcast ? Program.Port + 1 : Program.Port);
-  if (shoutcast) {
-    // The headers follow the server's "OK2" to the password line.
-    target.handshake = source_handshake::ShoutcastPasswordLine(request);
-    target.afterAnswer = source_handshake::ShoutcastHeaders(request);
-    target.protocol = TServerAnswer::TProtocol::Shoutcast;
-  } else {
-    target.handshake = source_handshake::IcecastHandshake(request);
-  }
+  FFormat = format;
   FStreamKbps = format.Bitrate.toInt();
-  target.bytesPerSecond = static_cast<uint32_t>(FStreamKbps * 1000 / 8);
-  FConnection->Open(target);
+  FTarget = source_target::For(TSourceRequest{Program, format});
+  FConnection->Open(FTarget);
   return true;
 }
 
+void TOnAirControl::ConnectionFailed(const QString& text) {
+  if (FActive && !FStarting && KeepOnAir && KeepOnAir(text)) {
+    FConnection->Close();
+    FReopening = false;
+    emit PrimaryLost(text);
+    return;
+  }
+  HandleError(std::make_exception_ptr(ESocketError(text)));
+}
+
+void TOnAirControl::ReopenConnection() {
+  if (!FActive || FStarting) return;
+  FReopening = true;
+  FConnection->Open(FTarget);
+}
+
 void TOnAirControl::OnOpened() {
+  if (FReopening) {
+    FReopening = false;
+    if (FActive) emit PrimaryReopened();
+    return;
+  }
   if (!FStarting) return;
   bool started = false;
+  emit EncoderStarting();
   try {
     started = FSeam->Start();
   } catch (...) {
@@ -171,6 +178,12 @@ void TOnAirControl::OnOpened() {
 }
 
 void TOnAirControl::OnOpenFailed(const QString& text) {
+  if (FReopening) {
+    // Still away: the fan-out counts down to the next try.
+    FReopening = false;
+    if (FActive) emit PrimaryLost(text);
+    return;
+  }
   if (!FStarting) return;
   HandleError(std::make_exception_ptr(ESocketError(text)));
 }
@@ -182,6 +195,7 @@ void TOnAirControl::FinishStart(bool onAir) {
 }
 
 void TOnAirControl::FinalBroadcast() {
+  FReopening = false;
   FConnection->Close();
   if (FOfflineRelayOpen) {
     FOfflineRelayOpen = false;
@@ -219,7 +233,10 @@ bool TOnAirControl::event(QEvent* e) {
   return true;
 }
 
-void TOnAirControl::DeliverEncoded(const QByteArray& bytes) { FConnection->Write(bytes); }
+void TOnAirControl::DeliverEncoded(const QByteArray& bytes) {
+  if (FanOut && FanOut(bytes)) return;
+  FConnection->Write(bytes);
+}
 
 void TOnAirControl::HandleError(std::exception_ptr error) {
   QString text;

@@ -74,6 +74,21 @@ class TOnAirControl : public QObject, public TSinkHost {
   // From the on-air look of a start (after its checks) until its stop ran.
   bool Active() const { return FActive; }
   TSourceConnection* Connection() const { return FConnection; }
+  // The stream format of the last start (the encoder's announcement).
+  const TStreamFormat& Format() const { return FFormat; }
+
+  // The General page's server failed on air (lost, or the stall rule). With
+  // KeepOnAir set and answering true (other servers carry the broadcast),
+  // only this connection closes and PrimaryLost follows; otherwise the
+  // broadcast ends through the error handler as always.
+  void ConnectionFailed(const QString& text);
+  std::function<bool(const QString& why)> KeepOnAir;
+  // Opens the General page's server again with the last start's target
+  // (after PrimaryLost); PrimaryReopened follows when the server took it.
+  void ReopenConnection();
+  // Where encoded bytes go instead of the connection while it answers true
+  // (several servers: the fan-out writes to each). Any thread.
+  std::function<bool(const QByteArray&)> FanOut;
 
   // TSinkHost: hands encoded bytes to the connection (the encoding engine
   // has written its save file already, on the encoder's thread). Any thread.
@@ -102,6 +117,9 @@ class TOnAirControl : public QObject, public TSinkHost {
   // A start refused a General page value ("Server", "Port", "Mount"); its
   // message has been shown, the window may put the focus on that item.
   void StartInputRejected(const QString& item);
+  // The server took the source and the encoder starts next: the first
+  // encoded byte comes after this.
+  void EncoderStarting();
   // End of a successful start (timers, monitor, hand controller, title, tweet).
   void BroadcastStarted();
   // The end of a start that StartBroadcast began: on air, or not.
@@ -112,6 +130,9 @@ class TOnAirControl : public QObject, public TSinkHost {
   void BroadcastStopping(bool manual);
   // After the interface was reset by a stop.
   void BroadcastStopped();
+  // The General page's server alone failed (see ConnectionFailed), and came back.
+  void PrimaryLost(const QString& why);
+  void PrimaryReopened();
 
  protected:
   bool event(QEvent* e) override;
@@ -132,4 +153,7 @@ class TOnAirControl : public QObject, public TSinkHost {
   bool FActive = false;
   bool FStarting = false;
   int FStreamKbps = 0;
+  TStreamFormat FFormat;
+  TSourceConnection::TTarget FTarget;
+  bool FReopening = false;
 };

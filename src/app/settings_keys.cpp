@@ -139,7 +139,23 @@ QList<TSettingKey> BuildTable() {
       Text("ETC", "ReachabilityUrl", QString::fromLatin1(hosts::kReachabilityUrl)),
       Runtime(Text("ETC", "Device")),
       Text("ETC", "Font"),
+      // How the General page's server is reached (TLS, source method, the
+      // pinned certificate), then the further servers the same stream goes to.
+      // The General page's server keeps the SOURCE request it always sent
+      // (a stored station must behave as before); further servers try PUT first.
+      Bool("Server", "Tls", false),
+      Int("Server", "Method", 2),
+      Text("Server", "Pin"),
   };
+  for (int slot = 2; slot <= 5; ++slot) {
+    const QByteArray section = "Server" + QByteArray::number(slot);
+    const char* s = section.constData();
+    t += {
+        Bool(s, "Enabled", false), Text(s, "Server"), Int(s, "Port", 8000), Int(s, "Type", 0),
+        Text(s, "Mount"), Text(s, "Password", {}, C::Base64Text), Bool(s, "Tls", false),
+        Int(s, "Method", 0), Text(s, "Pin"),
+    };
+  }
   return t;
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/broadcast_core.h"
 #include "app/on_air_control.h"
+#include "app/server_set.h"
 #include "app/station_model.h"
 #include "app/station_state.h"
 #include "app/status_timers.h"
@@ -44,6 +45,7 @@ TStationBus::TStationBus(TBroadcastCore& core, TStationState& state, QDBusConnec
           [this] { AnnounceProperties({QStringLiteral("Title")}); });
   connect(&FCore, &TBroadcastCore::OfflineModeChanged, this,
           [this] { AnnounceProperties({QStringLiteral("Offline")}); });
+  connect(FCore.Servers, &TServerSet::Changed, this, [this] { AnnounceProperties({QStringLiteral("Servers")}); });
 }
 
 TStationBus::~TStationBus() {
@@ -77,6 +79,18 @@ QString TStationBus::State() const { return FState.PhaseName(); }
 QString TStationBus::Reason() const { return FState.Reason(); }
 int TStationBus::ReconnectSeconds() const { return FState.ReconnectSeconds(); }
 qlonglong TStationBus::OnAirSeconds() const { return FState.OnAirSeconds(); }
+QVariantList TStationBus::Servers() const {
+  QVariantList rows;
+  for (const TServerSet::TStatus& s : FCore.Servers->Statuses()) {
+    rows << QVariant(QVariantMap{{QStringLiteral("label"), s.label},
+                                 {QStringLiteral("state"), s.phase},
+                                 {QStringLiteral("reason"), s.reason},
+                                 {QStringLiteral("reconnectSeconds"), s.countdown},
+                                 {QStringLiteral("bytesSent"), QVariant::fromValue<qulonglong>(s.bytesSent)}});
+  }
+  return rows;
+}
+
 qlonglong TStationBus::BytesSent() const {
   if (FState.Phase() != TStationState::TPhase::OnAir) return 0;
   const TThroughputMeter& meter = FCore.StatusTimers->Meter;

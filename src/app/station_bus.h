@@ -11,7 +11,9 @@
 //   Set(s id, v value) → b        a setting, checked as a loaded file is
 //   properties State (off-air, connecting, on-air, reconnecting, failed),
 //     Reason, ReconnectSeconds, OnAirSeconds, BytesSent, Listeners, Title,
-//     Offline (read and write)
+//     Offline (read and write), Servers (av of a{sv}: label, state, reason,
+//     reconnectSeconds, bytesSent; one per server while a broadcast goes to
+//     several, the General page's first; empty otherwise)
 //   signals StateChanged(s state, s reason), SettingChanged(s id, v value),
 //     and org.freedesktop.DBus.Properties.PropertiesChanged
 //
@@ -38,6 +40,7 @@ class TStationBus : public QObject, protected QDBusContext {
   Q_PROPERTY(int Listeners READ Listeners)
   Q_PROPERTY(QString Title READ Title)
   Q_PROPERTY(bool Offline READ Offline WRITE SetOffline)
+  Q_PROPERTY(QVariantList Servers READ Servers)
 
  public:
   static constexpr char kService[] = "org.tavirel.Station";
@@ -60,6 +63,7 @@ class TStationBus : public QObject, protected QDBusContext {
   QString Title() const;
   bool Offline() const;
   void SetOffline(bool on);
+  QVariantList Servers() const;
 
  public slots:
   void Start();

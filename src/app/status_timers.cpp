@@ -36,6 +36,10 @@ TStatusTimers::TStatusTimers(TOnAirControl* onAir, TTitleService* titles, const 
   connect(onAir, &TOnAirControl::BroadcastStopping, this, &TStatusTimers::OnStopping);
   connect(onAir, &TOnAirControl::BroadcastStopped, this, &TStatusTimers::OnStopped);
   connect(onAir->Connection(), &TSourceConnection::Lost, this, &TStatusTimers::OnLost);
+  // Back after failing alone (other servers carried the broadcast): watched afresh.
+  connect(onAir, &TOnAirControl::PrimaryReopened, this, [this] {
+    FStall.Begin(FClock->TickMs(), static_cast<uint32_t>(FOnAir->StreamKbps() * 1000 / 8));
+  });
 }
 
 TStatusTimers::~TStatusTimers() = default;
@@ -73,8 +77,8 @@ void TStatusTimers::Timer3Timer() {
   if (connection->Connected() &&
       FStall.Stalled(connection->SendProgress(), FClock->TickMs())) {
     // Ends the broadcast like a write error, so the reconnect follows.
-    FOnAir->HandleError(std::make_exception_ptr(ESocketError(TSocketErrorText::Prefixed(QStringLiteral(
-        "サーバーが 10 秒間データを受け取りませんでした。サーバーか回線が止まっている可能性があります。")))));
+    FOnAir->ConnectionFailed(TSocketErrorText::Prefixed(QStringLiteral(
+        "サーバーが 10 秒間データを受け取りませんでした。サーバーか回線が止まっている可能性があります。")));
   }
 }
 

@@ -71,6 +71,7 @@ void TTitleService::SendMeta() {
   TMetaUpdateSnapshot snapshot = ReadConnection();
   snapshot.title = OneLineTitle(FTitle);
   FUpdater->Send(snapshot);
+  if (!snapshot.offline) emit TitleSent(snapshot.title);
 }
 
 void TTitleService::TerminateUpdate() { FUpdater->TerminateAndWait(); }

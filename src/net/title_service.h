@@ -68,6 +68,8 @@ class TTitleService : public QObject {
   // title source refused, or the server answering title updates with an error
   // (said once, until an update gets through again).
   void Problem(const QString& message);
+  // A title went out to the General page's server (further servers follow it).
+  void TitleSent(const QString& title);
 
  private:
   std::unique_ptr<TMetaUpdater> FUpdater;

@@ -35,6 +35,8 @@
 #include "app/app_error.h"
 #include "app/encoder_engine.h"
 #include "app/on_air_control.h"
+#include "app/server_set.h"
+#include "app/server_summary.h"
 #include "app/settings_store.h"
 #include "app/startup_listener.h"
 #include "platform/service_hosts.h"
@@ -432,6 +434,12 @@ void TForm1::ConnectCore() {
   connect(&Core, &TBroadcastCore::MountWritten, this,
           [this](const QString& mount) { FormGeneral->PropGrid1->SetValue(QStringLiteral("Mount"), mount); });
   connect(StatusTimers, &TStatusTimers::StatusTextChanged, LabelStatus, &QLabel::setText);
+  connect(Core.Servers, &TServerSet::Changed, this, [this] {
+    const auto rows = Core.Servers->Statuses();
+    LabelServers->setVisible(!rows.isEmpty());
+    LabelServers->setText(server_summary::Line(rows));
+    LabelServers->setToolTip(server_summary::Details(rows));
+  });
   // The error that ended the broadcast is over once the reconnect is on air.
   connect(StatusTimers, &TStatusTimers::Reconnected, this, [this] {
     if (ErrorDialog) ErrorDialog->hide();
@@ -571,6 +579,8 @@ void TForm1::CreateControls() {
   SpeedRelief->setCheckable(true);
   LabelStatus = new QLabel(central);
   LabelSpeed = new QLabel(central);
+  LabelServers = new QLabel(central);
+  LabelServers->hide();
   ProgressBar1 = new QProgressBar(central);
   ProgressBar2 = new QProgressBar(central);
   for (QProgressBar* bar : {ProgressBar1, ProgressBar2}) {
@@ -583,6 +593,7 @@ void TForm1::CreateControls() {
   status->addWidget(ProgressBar1, 1, 0);
   status->addWidget(LabelSpeed, 2, 0);
   status->addWidget(ProgressBar2, 3, 0);
+  status->addWidget(LabelServers, 4, 0);
 
   auto* top = new QHBoxLayout;
   top->addWidget(MeterPanel, 3);
@@ -624,6 +635,9 @@ void TForm1::CreateControls() {
 
 void TForm1::CreateMenus() {
   QMenu* file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+  file->addAction(QStringLiteral("送信先サーバー(&S)..."), this, &TForm1::MenuServersClick)
+      ->setObjectName(QStringLiteral("MenuServers"));
+  file->addSeparator();
   file->addAction(QStringLiteral("終了(&X)"), this, &QWidget::close);
   QMenu* gadget = menuBar()->addMenu(QStringLiteral("ガジェット(&G)"));
   gadget->addAction(QStringLiteral("ハンドコントローラ(&H)..."))->setObjectName(QStringLiteral("MenuGadgetHand"));

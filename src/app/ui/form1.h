@@ -98,6 +98,7 @@ class TForm1 : public QMainWindow {
   void V1Click();               // "バージョン情報(&V)..."
   void MenuHelpEncoderClick();  // "エンコーダエンジンについて(&E)..."
   void MenuDataFlowClick();     // "データフローダイアグラム(&D)..."
+  void MenuServersClick();      // "送信先サーバー(&S)..."
   void MenuGadgetMessageClick();  // "一言メッセージ(&M)..." (Ctrl+M anywhere in the program)
 
   // Where help and web pages open (the desktop's browser); tests replace it.
@@ -201,6 +202,7 @@ class TForm1 : public QMainWindow {
   QTimer* Timer1 = nullptr;
   TDialogController* DialogController = nullptr;  // the hand controller
   QLabel* LabelStatus;
+  QLabel* LabelServers;  // the servers of a broadcast that goes to several
   QLabel* LabelSpeed;
   QProgressBar* ProgressBar1;
   QProgressBar* ProgressBar2;

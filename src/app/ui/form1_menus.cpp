@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenuBar>
+
+#include "app/ui/dialog_servers.h"
 #include <QProgressBar>
 #include <QScreen>
 #include <QToolButton>
@@ -93,6 +95,11 @@ void TForm1::V1Click() {
                                      TLibraryVersions::Text(QString::fromLatin1(kProgramVersionText)), this);
   dialog->setObjectName(QStringLiteral("DialogVersion"));
   dialog->show();
+}
+
+void TForm1::MenuServersClick() {
+  TDialogServers dialog(*Core.Model, this);
+  dialog.exec();
 }
 
 void TForm1::MenuHelpEncoderClick() {
