@@ -35,7 +35,14 @@ QByteArray TMetaUpdateRequest::Target(const TMetaUpdateSnapshot& s) {
   const QByteArray title = TitleBytes(s);
   const QByteArray pass = QueryValue(s.password);
   if (s.serverType == 1) {
-    return "/admin.cgi?pass=" + pass + "&id=admin&mode=updinfo&song=" + TMetaTitleCodec::ShoutcastEncode(title);
+    QByteArray target =
+        "/admin.cgi?pass=" + pass + "&id=admin&mode=updinfo&song=" + TMetaTitleCodec::ShoutcastEncode(title);
+    // SHOUTcast and Icecast's admin.cgi pass the title's bytes on as they
+    // are and ignore this field. Servers that keep titles as text (Liquidsoap's
+    // harbor) otherwise guess the charset and read Shift_JIS as Latin-1; a
+    // UTF-8 title they recognise on their own.
+    if (!s.utf8) target += "&charset=CP932";
+    return target;
   }
   QByteArray target = "/admin/metadata?pass=" + pass + "&mount=" + QueryValue(s.mount) +
                       "&mode=updinfo&song=" + TMetaTitleCodec::FormEncode(title);

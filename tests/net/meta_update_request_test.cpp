@@ -51,7 +51,8 @@ TEST(MetaUpdateRequest, TargetsForBothServerTypes) {
     const char* target;
   } cases[] = {
       {"icecast", Snapshot(0, title), "/admin/metadata?pass=hackme&mount=/live&mode=updinfo&song=A%26B+%81%7b+C"},
-      {"shoutcast", Snapshot(1, title), "/admin.cgi?pass=hackme&id=admin&mode=updinfo&song=A%26B%20%81%7b%20C"},
+      {"shoutcast", Snapshot(1, title),
+       "/admin.cgi?pass=hackme&id=admin&mode=updinfo&song=A%26B%20%81%7b%20C&charset=CP932"},
   };
   for (const Case& c : cases) EXPECT_EQ(TMetaUpdateRequest::Target(c.s).toStdString(), c.target) << c.why;
 
@@ -67,7 +68,7 @@ TEST(MetaUpdateRequest, TargetsForBothServerTypes) {
   EXPECT_TRUE(TMetaUpdateRequest::Target(oggSjis).endsWith("&song=A%26B+%81%7b+C&charset=CP932"));
   TMetaUpdateSnapshot scUtf8 = Snapshot(1, QStringLiteral("曲 名"));
   scUtf8.utf8 = true;
-  EXPECT_TRUE(TMetaUpdateRequest::Target(scUtf8).endsWith("&song=%e6%9b%b2%20%e5%90%8d"));
+  EXPECT_TRUE(TMetaUpdateRequest::Target(scUtf8).endsWith("&song=%e6%9b%b2%20%e5%90%8d"));  // no charset
 }
 
 TEST(MetaUpdateRequest, PasswordAndMountCannotBreakTheRequest) {
@@ -90,7 +91,7 @@ TEST(MetaUpdateRequest, CompleteRequestBytes) {
   TMetaUpdateSnapshot sc = Snapshot(1, QStringLiteral("a b"));
   sc.server = QStringLiteral("[::1]");
   EXPECT_EQ(TMetaUpdateRequest::HttpRequest(sc).toStdString(),
-            "GET /admin.cgi?pass=hackme&id=admin&mode=updinfo&song=a%20b HTTP/1.0\r\n"
+            "GET /admin.cgi?pass=hackme&id=admin&mode=updinfo&song=a%20b&charset=CP932 HTTP/1.0\r\n"
             "Host: [::1]:8000\r\n"
             "Accept: text/html, */*\r\n"
             "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"

@@ -41,7 +41,8 @@ TEST(MetaUpdater, SendsTheExactRequestForEachServerType) {
     const auto got = server.WaitForRequest(5000);
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(*got, TMetaUpdateRequest::HttpRequest(s));
-    EXPECT_TRUE(got->contains(type == 0 ? "&song=A%26B+%81%7b+C HTTP/1.0" : "&song=A%26B%20%81%7b%20C HTTP/1.0"));
+    EXPECT_TRUE(got->contains(type == 0 ? "&song=A%26B+%81%7b+C HTTP/1.0"
+                                        : "&song=A%26B%20%81%7b%20C&charset=CP932 HTTP/1.0"));
     updater.TerminateAndWait();
   }
 }
