@@ -35,9 +35,15 @@ TTitleService::TTitleService(QObject* parent)
           if (status >= 200 && status < 300) FRefusalShown = false;
           if (status < 400 || FRefusalShown) return;
           FRefusalShown = true;
-          emit Problem(QStringLiteral("タイトルの更新がサーバーに拒否されました（HTTP %1）。"
-                                      "ジェネラルの「マウント」とパスワードを確かめてください。")
-                           .arg(status));
+          // 405: the server takes no title updates for this stream (Liquidsoap's
+          // harbor on an Ogg stream); the mount and password are not at fault.
+          if (status == 405)
+            emit Problem(QStringLiteral("このサーバーは、この放送形式では曲名の更新を受け付けません（HTTP 405）。"
+                                        "曲名を送るには MP3 か AAC で放送してください。"));
+          else
+            emit Problem(QStringLiteral("タイトルの更新がサーバーに拒否されました（HTTP %1）。"
+                                        "ジェネラルの「マウント」とパスワードを確かめてください。")
+                             .arg(status));
         },
         Qt::QueuedConnection);
   });

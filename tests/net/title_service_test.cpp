@@ -30,6 +30,9 @@ TEST(TitleService, ARefusedUpdateIsToldOnce) {
   replies += QList<QByteArray>(5, missing);
   replies += RawListener::HttpOk();
   replies += QByteArray("HTTP/1.0 403 Forbidden\r\n\r\n");
+  replies += RawListener::HttpOk();
+  // Liquidsoap's harbor on an Ogg stream: no title updates at all.
+  replies += QByteArray("HTTP/1.1 405 Method Not Allowed\r\n\r\nSource format does not support ICY metadata update");
   TitleServer server(replies);
   TTitleService titles;
   titles.ReadConnection = [&] {
@@ -62,4 +65,9 @@ TEST(TitleService, ARefusedUpdateIsToldOnce) {
   sendAndWait(QStringLiteral("fourth"), 12);
   ASSERT_EQ(problems.size(), 2);
   EXPECT_TRUE(problems[1].contains(QStringLiteral("HTTP 403")));
+  sendAndWait(QStringLiteral("fifth"), 13);
+  sendAndWait(QStringLiteral("sixth"), 14);
+  ASSERT_EQ(problems.size(), 3);
+  EXPECT_TRUE(problems[2].contains(QStringLiteral("HTTP 405"))) << problems[2].toStdString();
+  EXPECT_FALSE(problems[2].contains(QStringLiteral("「マウント」"))) << "the mount is not what is wrong";
 }
