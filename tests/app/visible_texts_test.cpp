@@ -36,6 +36,7 @@
 #include "app/ui/dialog_data_flow.h"
 #include "app/ui/dialog_reconnect.h"
 #include "app/ui/error_dialog.h"
+#include "app/ui/dialog_servers.h"
 #include "app/ui/form1.h"
 #include "app/ui/tavirel_application.h"
 #include "audio/ui/dialog_controller.h"
@@ -74,7 +75,8 @@ const QStringList kAllowed = {
     "CBR", "VBR", "ID3", "UTF", "Shift_JIS", "Shift", "JIS", "kbps", "Hz", "kHz", "dB", "dBFS", "bit", "ch",
     "libmp3lame",
     // Protocols, services and products named as such.
-    "Icecast", "SHOUTcast", "HTTP", "HTTPS", "URL", "UPnP", "IP", "TCP", "Twitter", "Fediverse", "Mastodon",
+    "Icecast", "SHOUTcast", "HTTP", "HTTPS", "URL", "UPnP", "IP", "TCP", "TLS", "PUT", "SOURCE", "SHA",
+    "Twitter", "Fediverse", "Mastodon",
     "PIN", "ICQ", "AIM", "IRC", "DJ", "ID", "BBS", "MPRIS", "PulseAudio", "PipeWire", "Qt", "E-MAIL", "E-mail", "Winamp",
     "iTunes", "Skype",
     // Genre names of the shipped genre list, as Japanese listeners write them.
@@ -294,6 +296,10 @@ TEST_F(VisibleTexts, EveryDialog) {
   {
     TFormGenre genre(testenv::ProgramDir() + QStringLiteral("/Genre.ini"), form.get());
     open(QStringLiteral("genre"), &genre);
+  }
+  {
+    TDialogServers servers(*form->Core.Model, form.get());
+    open(QStringLiteral("servers"), &servers, QStringLiteral("dialog_servers.png"));
   }
 
   // The General page's dialogs.

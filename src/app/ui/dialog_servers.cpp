@@ -38,6 +38,7 @@ TDialogServers::TDialogServers(TStationModel& model, QWidget* parent) : QDialog(
     r.Type->addItems({QStringLiteral("Icecast 2"), QStringLiteral("SHOUTcast")});
     r.Mount = new QLineEdit(this);
     r.Mount->setPlaceholderText(slot == 1 ? QString() : QStringLiteral("番組と同じ"));
+    r.Mount->setMinimumWidth(110);
     r.Password = new QLineEdit(this);
     r.Password->setEchoMode(QLineEdit::Password);
     r.Tls = new QCheckBox(this);
