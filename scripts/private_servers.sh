@@ -56,7 +56,7 @@ start_icecast() {
     ICE_PORT=$(free_port)
     cat > "$D/icecast.xml" <<XML
 <icecast>
-  <limits><sources>4</sources><source-timeout>10</source-timeout></limits>
+  <limits><sources>${ICE_SOURCES:-4}</sources><source-timeout>10</source-timeout></limits>
   <authentication><source-password>hackme</source-password><admin-user>admin</admin-user><admin-password>hackme</admin-password></authentication>
   <hostname>127.0.0.1</hostname>
   <listen-socket><port>$ICE_PORT</port><bind-address>127.0.0.1</bind-address></listen-socket>

@@ -18,7 +18,7 @@ ROUNDS=${2:-3}
 . scripts/private_servers.sh
 private_dir tavirel-servers-bench
 start_pulse
-start_icecast
+ICE_SOURCES=8 start_icecast
 tavirel_home "$D/one" /one bench-one
 tavirel_home "$D/four" /four bench-four
 for slot in 2 3 4; do
