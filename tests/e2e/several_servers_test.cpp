@@ -10,6 +10,7 @@
 #include "app/on_air_control.h"
 #include "app/server_link.h"
 #include "app/server_set.h"
+#include "app/station_bus.h"
 #include "net/title_service.h"
 #include "e2e_support.h"
 #include "headless_core.h"
@@ -157,6 +158,13 @@ TEST_F(SeveralServers, ARefusingServerWaitsAloneAndTitlesReachEveryServerOnAir) 
     return status && QString::fromUtf8(status->value("title").toString().toLatin1()) == title;
   };
   EXPECT_TRUE(PumpUntil([&] { return titleOn(first, "/main") && titleOn(second, "/backup"); }, 10000));
-  EXPECT_EQ(core->Servers->Statuses().size(), 3);
-  EXPECT_GT(core->Servers->Statuses().value(1).bytesSent, 0u);
+  // What the station interface reports, server by server.
+  TStationBus bus(*core, *core->State, QDBusConnection(QStringLiteral("no bus")));
+  const QVariantList rows = bus.Servers();
+  ASSERT_EQ(rows.size(), 3);
+  EXPECT_EQ(rows[0].toMap().value("label").toString(), QStringLiteral("127.0.0.1:%1/main").arg(first.Port()));
+  EXPECT_EQ(rows[1].toMap().value("state").toString(), "on-air");
+  EXPECT_GT(rows[1].toMap().value("bytesSent").toULongLong(), 0u);
+  EXPECT_NE(rows[2].toMap().value("state").toString(), "on-air");
+  EXPECT_TRUE(rows[2].toMap().value("reason").toString().contains("401"));
 }
