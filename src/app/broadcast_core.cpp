@@ -99,8 +99,13 @@ TBroadcastCore::TBroadcastCore(const TProgramPaths& paths, std::unique_ptr<TDial
   Servers->ReconnectSecondsSource = [this] { return stored_settings::Reconnect(Model->Values()).seconds; };
   Servers->CurrentTitle = [this] { return OneLineTitle(Titles->Title()); };
   connect(Titles, &TTitleService::TitleSent, Servers, &TServerSet::SendTitle);
-  // The General page's server back after failing alone: it gets the title again.
+  // The General page's server away while others carry the broadcast: the
+  // status line says why until it is back, and then it gets the title again.
+  connect(OnAir, &TOnAirControl::PrimaryLost, this, [this](const QString& why) {
+    StatusTimers->StatusNote = QStringLiteral("%1: %2").arg(Servers->Statuses().value(0).label, why);
+  });
   connect(OnAir, &TOnAirControl::PrimaryReopened, Titles, [this] {
+    StatusTimers->StatusNote.clear();
     if (Titles->AutoSend()) Titles->SendMeta();
   });
   RestoreStoredSources();

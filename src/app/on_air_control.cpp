@@ -185,6 +185,12 @@ void TOnAirControl::OnOpenFailed(const QString& text) {
     return;
   }
   if (!FStarting) return;
+  if (StartWithoutPrimary && StartWithoutPrimary()) {
+    FConnection->Close();
+    OnOpened();
+    if (FActive && !FStarting) emit PrimaryLost(text);
+    return;
+  }
   HandleError(std::make_exception_ptr(ESocketError(text)));
 }
 

@@ -83,6 +83,10 @@ class TOnAirControl : public QObject, public TSinkHost {
   // broadcast ends through the error handler as always.
   void ConnectionFailed(const QString& text);
   std::function<bool(const QString& why)> KeepOnAir;
+  // Asked when the General page's server refuses or cannot be reached at the
+  // start: true (further servers will carry the broadcast) starts the encoder
+  // anyway and reports PrimaryLost; false fails the start as always.
+  std::function<bool()> StartWithoutPrimary;
   // Opens the General page's server again with the last start's target
   // (after PrimaryLost); PrimaryReopened follows when the server took it.
   void ReopenConnection();

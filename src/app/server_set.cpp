@@ -20,6 +20,9 @@ TServerSet::TServerSet(TOnAirControl* onAir, QObject* parent) : QObject(parent),
     emit Changed();
   });
   onAir->KeepOnAir = [this](const QString&) { return FActive.load(); };
+  onAir->StartWithoutPrimary = [this] {
+    return FOnAir && !FOnAir->Program.OfflineMode && FurtherSource && !FurtherSource().isEmpty();
+  };
   onAir->FanOut = [this](const QByteArray& bytes) { return Deliver(bytes); };
 }
 
@@ -27,6 +30,7 @@ TServerSet::~TServerSet() {
   // The on-air control may have gone first (the core deletes it early).
   if (FOnAir) {
     FOnAir->KeepOnAir = nullptr;
+    FOnAir->StartWithoutPrimary = nullptr;
     FOnAir->FanOut = nullptr;
   }
   OnStopping();

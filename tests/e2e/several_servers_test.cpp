@@ -168,3 +168,24 @@ TEST_F(SeveralServers, ARefusingServerWaitsAloneAndTitlesReachEveryServerOnAir) 
   EXPECT_NE(rows[2].toMap().value("state").toString(), "on-air");
   EXPECT_TRUE(rows[2].toMap().value("reason").toString().contains("401"));
 }
+
+// The General page's server is down when the show starts: the further one
+// takes the broadcast, and the first joins once it is there.
+TEST_F(SeveralServers, AStartGoesOnAirOnTheFurtherServerWhenTheFirstIsDown) {
+  first.Stop(false);
+  core->Start();
+  ASSERT_TRUE(PumpUntil([&] { return BackupOnAir() && OnServer(second, "/backup"); }, 20000))
+      << dialogs->shown.join('\n').toStdString();
+  EXPECT_TRUE(core->OnAir->Active());
+  EXPECT_FALSE(core->OnAir->Connected());
+  EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->shown.join('\n').toStdString();
+  EXPECT_NE(core->Servers->Statuses().value(0).phase, "on-air");
+  EXPECT_TRUE(core->StatusTimers->StatusNote.contains(QStringLiteral("127.0.0.1:%1/main").arg(first.Port())))
+      << core->StatusTimers->StatusNote.toStdString();
+  ExpectToneHeard(second, "/backup", "second.mp3", 128);
+
+  ASSERT_TRUE(first.Start()) << first.Error().toStdString();
+  ASSERT_TRUE(PumpUntil([&] { return core->OnAir->Connected() && OnServer(first, "/main"); }, 20000));
+  ExpectToneHeard(first, "/main", "first.mp3", 128);
+  EXPECT_TRUE(core->StatusTimers->StatusNote.isEmpty());
+}
