@@ -19,6 +19,13 @@ fi
 [ "${1:-}" = "--" ] && shift
 
 bash scripts/setup.sh
+# Compiled objects are kept between builds and between clones of the project
+# (paths relative to the clone), so a second build of the same sources, in
+# CI or after switching folders, takes minutes instead of half an hour.
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
+  cmake_extra+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
 cmake -S . -B "$build_dir" -G Ninja "${cmake_extra[@]}" >/dev/null
 cmake --build "$build_dir" -j "$(nproc)"
 
