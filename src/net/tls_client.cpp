@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/ignore_sigpipe.h"
+
 namespace {
 
 constexpr int kPollStepMs = 200;  // how often a waiting handshake looks at `cancelled`
@@ -55,6 +57,9 @@ QString OpenSslReason() {
 
 TTlsClient::TTlsClient(int fd, const QString& host, const QByteArray& pinnedSha256)
     : FHost(host), FPin(NormalizedFingerprint(pinnedSha256)) {
+  // OpenSSL writes to the socket with plain write(): a server that has gone
+  // must give EPIPE, not end the program.
+  IgnoreSigpipe();
   ERR_clear_error();
   FContext = SSL_CTX_new(TLS_client_method());
   if (!FContext) return;

@@ -352,6 +352,8 @@ bool IcecastSource::Open(quint16 port, const QString& mount, const QString& pass
   return SendAll(FFd, handshake);
 }
 
+bool IcecastSource::Send(const QByteArray& bytes) { return FFd >= 0 && SendAll(FFd, bytes); }
+
 void IcecastSource::Close() {
   if (FFd >= 0) close(FFd);
   FFd = -1;

@@ -103,6 +103,8 @@ class IcecastSource {
   ~IcecastSource() { Close(); }
   // Connects to 127.0.0.1:port; false when the connection or the handshake failed.
   bool Open(quint16 port, const QString& mount, const QString& password, const QString& name);
+  // Sends stream bytes (a server applies a new title as data passes).
+  bool Send(const QByteArray& bytes);
   void Close();
 
  private:
