@@ -199,8 +199,12 @@ ssize_t TSourceLink::ReceiveSome(char* buffer, size_t size, short* wait, bool* c
 }
 
 QString TSourceLink::TlsFailure() const {
-  if (FTls && FTls->ErrorNumber() != 0) return TSocketErrorText::FromErrno(FTls->ErrorNumber(), FTarget.host, FTarget.port);
-  return QStringLiteral("暗号化通信 (TLS) が壊れました (%1:%2)。").arg(FTarget.host).arg(FTarget.port);
+  if (FTls && FTls->ErrorNumber() != 0)
+    return TSocketErrorText::FromErrno(FTls->ErrorNumber(), FTarget.host, FTarget.port);
+  const QString reason = FTls ? FTls->FailureReason() : QString();
+  return QStringLiteral("サーバーとの暗号化通信 (TLS) でエラーが起きました%1 (%2:%3)。")
+      .arg(reason.isEmpty() ? QString() : QStringLiteral("（%1）").arg(reason), FTarget.host)
+      .arg(FTarget.port);
 }
 
 bool TSourceLink::Connect(QString* error) {

@@ -225,6 +225,10 @@ TTlsClient::TIo TTlsClient::IoResult(int rc) {
     default:
       FShutdown = true;
       FErrno = 0;
+      // OpenSSL 3 reports an end of the connection without close_notify this
+      // way: a server that went away, as far as we are concerned.
+      if (ERR_GET_REASON(ERR_peek_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING) return TIo::Closed;
+      FFailure = OpenSslReason();
       return TIo::Failed;
   }
 }

@@ -59,8 +59,10 @@ class TTlsClient {
   QString Error() const { return FError; }
   TCertificate Certificate() const { return FCertificate; }
   QByteArray PeerFingerprint() const { return FPeerFingerprint; }
-  // errno of the last Failed read or write, when the system reported one.
+  // errno of the last Failed read or write, when the system reported one,
+  // else OpenSSL's words for it (English; may be empty).
   int ErrorNumber() const { return FErrno; }
+  QString FailureReason() const { return FFailure; }
 
   // "AB:CD:...": SHA-256 of `der`, upper-case hex pairs joined by colons, as
   // `openssl x509 -fingerprint -sha256` prints it.
@@ -84,5 +86,6 @@ class TTlsClient {
   QByteArray FPeerFingerprint;
   QString FVerifyReason;  // the first complaint of the chain's check
   int FErrno = 0;
+  QString FFailure;
   bool FShutdown = false;
 };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/source_handshake.h"
+#include "net/socket_error_text.h"
 #include "support/audio_probe.h"
 #include "support/event_pump.h"
 #include "support/icecast_server.h"
@@ -149,6 +150,12 @@ TEST_F(SourceConnectionTls, TrustedCertificateGoesOnAirAndIsHeard) {
   EXPECT_GT(HeardOverTls(server.TlsPort(), "/live"), 20000);
   PumpUntil([&] { return connections[0]->PendingBytes() == 0; }, 5000);
   EXPECT_EQ(connections[0]->WrittenTotal(), static_cast<uint64_t>(Mp3Stream().size()));
+  // A server that vanishes ends the session as it ends a plain connection.
+  QSignalSpy lost(connections[0].get(), &TSourceConnection::Lost);
+  server.Stop(false);
+  ASSERT_TRUE(PumpUntil([&] { return lost.count() == 1; }, 10000));
+  EXPECT_EQ(lost.at(0).at(0).toString(),
+            TSocketErrorText::Prefixed(TSocketErrorText::ClosedByServer("127.0.0.1", server.TlsPort())));
 }
 
 // A self-signed certificate is refused with its fingerprint, is taken once
