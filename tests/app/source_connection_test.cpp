@@ -195,6 +195,24 @@ TEST_F(SourceConnectionTls, SelfSignedCertificateIsRefusedUntilPinned) {
   EXPECT_FALSE(server.SourceStatus("/other"));
 }
 
+// A certificate of the trusted authority made out to another name is refused
+// (the name is checked); pinned, the same certificate is taken.
+TEST_F(SourceConnectionTls, CertificateForAnotherNameIsRefusedUnlessPinned) {
+  ASSERT_TRUE(StartServer(certificates->OtherNamePem()));
+  const QByteArray own = TestCertificates::Fingerprint(certificates->OtherNamePem());
+  TSourceConnection connection;
+  TSourceConnection::TTarget target = Target("127.0.0.1", "/live");
+  Outcome o = OpenAndWait(&connection, target);
+  EXPECT_EQ(o.events, (QStringList{"refused", "failed"}));
+  EXPECT_EQ(o.fingerprint, QString::fromLatin1(own));
+  EXPECT_FALSE(o.changed);
+  EXPECT_TRUE(o.message.contains(QStringLiteral("サーバー名のものではありません"))) << o.message.toStdString();
+
+  target.pinnedSha256 = own.toLower().replace(":", "");  // as a user might paste it
+  o = OpenAndWait(&connection, target);
+  EXPECT_EQ(o.events, QStringList{"opened"}) << o.message.toStdString();
+}
+
 // TLS to a port that speaks plain HTTP fails with words about TLS, and is no
 // certificate matter.
 TEST_F(SourceConnectionTls, PlainServerFailsClearly) {

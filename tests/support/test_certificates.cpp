@@ -43,21 +43,30 @@ bool TestCertificates::Make() {
   }
   const QStringList days = {"-days", "2"};
   if (!Run(QStringList{"req", "-x509"} + kNewKey + QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-subj",
-                                                               "/CN=Tavirel Test Authority"} + days) ||
-      !Run(QStringList{"req"} + kNewKey + QStringList{"-keyout", "signed.key", "-out", "signed.csr", "-subj",
-                                                      "/CN=localhost"}) ||
-      !WriteAll(FDir.filePath("server.ext"),
-                (kNames + "\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n").toUtf8()) ||
-      !Run(QStringList{"x509", "-req", "-in", "signed.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
-                       "-out", "signed.crt", "-extfile", "server.ext"} + days))
+                                                               "/CN=Tavirel Test Authority"} + days))
     return false;
+  const struct {
+    const char* name;
+    QString names;
+  } signedByAuthority[] = {{"signed", kNames}, {"elsewhere", "subjectAltName=DNS:radio.invalid"}};
+  for (const auto& c : signedByAuthority) {
+    const QString name = QString::fromLatin1(c.name);
+    if (!Run(QStringList{"req"} + kNewKey + QStringList{"-keyout", name + ".key", "-out", name + ".csr", "-subj",
+                                                        "/CN=" + c.names.section(':', -1)}) ||
+        !WriteAll(FDir.filePath(name + ".ext"),
+                  (c.names + "\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n").toUtf8()) ||
+        !Run(QStringList{"x509", "-req", "-in", name + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                         "-CAcreateserial", "-out", name + ".crt", "-extfile", name + ".ext"} + days))
+      return false;
+  }
   for (const QString& name : {QStringLiteral("self"), QStringLiteral("other")}) {
     if (!Run(QStringList{"req", "-x509"} + kNewKey +
              QStringList{"-keyout", name + ".key", "-out", name + ".crt", "-subj", "/CN=localhost", "-addext", kNames} +
              days))
       return false;
   }
-  for (const QString& name : {QStringLiteral("signed"), QStringLiteral("self"), QStringLiteral("other")}) {
+  for (const QString& name : {QStringLiteral("signed"), QStringLiteral("elsewhere"), QStringLiteral("self"),
+                              QStringLiteral("other")}) {
     const QByteArray pem = ReadAll(FDir.filePath(name + ".crt")) + ReadAll(FDir.filePath(name + ".key"));
     if (!WriteAll(FDir.filePath(name + ".pem"), pem)) {
       FError = "cannot write " + name + ".pem";
