@@ -13,7 +13,7 @@ PACKAGES=(
   libopusenc-dev libopus-dev libogg-dev libflac-dev
   zlib1g-dev libpcre2-dev libminiupnpc-dev libcpp-httplib-dev libmicrohttpd-dev libssl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libfftw3-dev
-  icecast2 darkice python3 python3-oauthlib
+  icecast2 darkice python3 python3-oauthlib openssl
   xvfb xauth fonts-noto-cjk imagemagick qt6-translations-l10n
   desktop-file-utils appstream
   dbus dbus-x11 systemd curl procps psmisc valgrind
