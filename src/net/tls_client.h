@@ -1,6 +1,8 @@
 #pragma once
-// One TLS session (OpenSSL) on a connected non-blocking socket that its caller
-// owns and polls. Plain C++ apart from Qt's value types; no thread of its own.
+// One TLS session on a connected non-blocking socket that its caller owns and
+// polls. No thread of its own. The session itself lives in libtavirel_tls.so
+// (OpenSSL), loaded the first time one is made; this class adds the
+// handshake's deadline and the user's words for what went wrong.
 //
 // Trust: without a pin, the server's chain must lead to one of the system's
 // authorities (OpenSSL's default places; SSL_CERT_FILE and SSL_CERT_DIR name
@@ -20,15 +22,14 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <memory>
 
-struct ssl_st;
-struct ssl_ctx_st;
-struct x509_store_ctx_st;
+#include "tls/tls_module.h"
 
 class TTlsClient {
  public:
-  enum class TIo { Done, WantRead, WantWrite, Closed, Failed };
-  enum class TCertificate { Unchecked, Trusted, Untrusted, Changed };
+  using TIo = TTlsSession::TIo;
+  using TCertificate = TTlsSession::TCertificate;
 
   // `host` as the user wrote it (IPv6 without brackets); `pinnedSha256` in
   // the fingerprint text below, empty to trust the system's authorities.
@@ -45,7 +46,7 @@ class TTlsClient {
 
   // Bytes read (> 0), or 0 with *io saying what happened: WantRead/WantWrite
   // (try again once the socket is ready), Closed (the server ended the
-  // session or the connection), Failed (ErrorNumber() may tell more).
+  // session or the connection), Failed (ErrorNumber() or FailureReason() may tell more).
   int Read(char* buffer, int size, TIo* io);
   // Bytes taken (> 0; perhaps fewer than offered), or 0 with *io as for Read.
   int Write(const char* data, int size, TIo* io);
@@ -57,35 +58,24 @@ class TTlsClient {
   // After a failed handshake: what the user is told (Japanese), and what the
   // server's certificate had to do with it.
   QString Error() const { return FError; }
-  TCertificate Certificate() const { return FCertificate; }
-  QByteArray PeerFingerprint() const { return FPeerFingerprint; }
+  TCertificate Certificate() const;
+  QByteArray PeerFingerprint() const;
   // errno of the last Failed read or write, when the system reported one,
   // else OpenSSL's words for it (English; may be empty).
-  int ErrorNumber() const { return FErrno; }
-  QString FailureReason() const { return FFailure; }
+  int ErrorNumber() const;
+  QString FailureReason() const;
 
-  // "AB:CD:...": SHA-256 of `der`, upper-case hex pairs joined by colons, as
-  // `openssl x509 -fingerprint -sha256` prints it.
-  static QByteArray Fingerprint(const QByteArray& der);
-  // The hex digits of a fingerprint text, upper case, without separators;
-  // empty when it is not 64 hex digits.
+  // The hex digits of a fingerprint text ("AB:CD:...", as
+  // `openssl x509 -fingerprint -sha256` prints it; case, colons and blanks
+  // do not matter), upper case, without separators; empty when it is not 64
+  // hex digits.
   static QByteArray NormalizedFingerprint(const QByteArray& text);
 
  private:
-  static int VerifyCallback(int preverifyOk, x509_store_ctx_st* store);
-  int Verify(int preverifyOk, x509_store_ctx_st* store);
-  TIo IoResult(int rc);
-  void FailHandshake(int rc);
+  void FailHandshake();
 
+  const int FFd;
   const QString FHost;
-  const QByteArray FPin;  // normalized, empty without a pin
-  ssl_ctx_st* FContext = nullptr;
-  ssl_st* FSsl = nullptr;
+  std::unique_ptr<TTlsSession> FSession;  // null when the library or OpenSSL failed
   QString FError;
-  TCertificate FCertificate = TCertificate::Unchecked;
-  QByteArray FPeerFingerprint;
-  QString FVerifyReason;  // the first complaint of the chain's check
-  int FErrno = 0;
-  QString FFailure;
-  bool FShutdown = false;
 };
