@@ -418,10 +418,12 @@ bool TSourceLink::DrainIncoming(QString* error) {
       const ssize_t n = ReceiveSome(scratch, sizeof scratch, &wait, &closed, error);
       if (n > 0) {
         dropped += static_cast<int>(n);
+        if (!HearLateAnswer(scratch, n, false, error)) return false;
         continue;
       }
       if (n == 0) return true;
-      if (closed) *error = SocketError(TSocketErrorText::ClosedByServer(FTarget.host, FTarget.port));
+      if (closed && HearLateAnswer(nullptr, 0, true, error))
+        *error = SocketError(TSocketErrorText::ClosedByServer(FTarget.host, FTarget.port));
       return false;
     }
     return true;
@@ -430,10 +432,12 @@ bool TSourceLink::DrainIncoming(QString* error) {
     const ssize_t n = ::recv(FSocket, scratch, sizeof scratch, MSG_DONTWAIT);
     if (n > 0) {  // read and dropped: the server's words after its answer mean nothing to us
       dropped += static_cast<int>(n);
+      if (!HearLateAnswer(scratch, n, false, error)) return false;
       continue;
     }
     if (n == 0) {
-      *error = SocketError(TSocketErrorText::ClosedByServer(FTarget.host, FTarget.port));
+      if (HearLateAnswer(nullptr, 0, true, error))
+        *error = SocketError(TSocketErrorText::ClosedByServer(FTarget.host, FTarget.port));
       return false;
     }
     if (errno == EINTR) continue;
@@ -441,6 +445,27 @@ bool TSourceLink::DrainIncoming(QString* error) {
     *error = SocketError(TSocketErrorText::FromErrno(errno, FTarget.host, FTarget.port));
     return false;
   }
+  return true;
+}
+
+bool TSourceLink::HearLateAnswer(const char* bytes, ssize_t n, bool closed, QString* error) {
+  if (!FAwaitingFinal) return true;
+  FLateAnswer.append(bytes, std::min<qsizetype>(n, TServerAnswer::kHeadLimit - FLateAnswer.size()));
+  const TServerAnswer answer = TServerAnswer::Judge(TServerAnswer::TProtocol::IcecastPut, FLateAnswer, closed);
+  switch (answer.Verdict) {
+    case TServerAnswer::TVerdict::Incomplete:
+      return true;
+    case TServerAnswer::TVerdict::Refused:
+    case TServerAnswer::TVerdict::MethodUnknown:
+      FAwaitingFinal = false;
+      *error = answer.Message();
+      return false;
+    case TServerAnswer::TVerdict::Accepted:
+    case TServerAnswer::TVerdict::Garbage:
+      break;  // a yes, or no answer at all: what follows is dropped as ever
+  }
+  FAwaitingFinal = false;
+  FLateAnswer.clear();
   return true;
 }
 
@@ -453,7 +478,13 @@ bool TSourceLink::AwaitAnswer(TServerAnswer::TProtocol protocol, bool* methodUnk
   short wait = POLLIN;
   for (;;) {
     const TServerAnswer answer = TServerAnswer::Judge(protocol, received, closed);
-    if (answer.Verdict == TServerAnswer::TVerdict::Accepted) return true;
+    if (answer.Verdict == TServerAnswer::TVerdict::Accepted) {
+      // A bare "100 Continue" may come from a proxy in front of the server,
+      // whose own answer then follows the first audio: it is listened for.
+      FAwaitingFinal = answer.Status < 200;
+      FLateAnswer.clear();
+      return true;
+    }
     if (answer.Verdict != TServerAnswer::TVerdict::Incomplete) {
       *methodUnknown = answer.Verdict == TServerAnswer::TVerdict::MethodUnknown;
       *error = answer.Message();

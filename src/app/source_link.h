@@ -106,6 +106,10 @@ class TSourceLink {
   // Sends what it can without waiting; false on a socket error.
   bool SendQueued(QString* error);
   bool DrainIncoming(QString* error);  // false when the server closed or failed
+  // After a go-ahead that was only "100 Continue": the server's first bytes
+  // on air, judged as the final answer to the PUT. False (and *error) when
+  // they refuse the broadcast after all.
+  bool HearLateAnswer(const char* bytes, ssize_t n, bool closed, QString* error);
   void Fail(bool whileOpening, const QString& text);
   void Wake();
   int64_t MsLeft() const;
@@ -116,6 +120,8 @@ class TSourceLink {
   int FSocket = -1;
   std::unique_ptr<TTlsClient> FTls;  // with tls, on FSocket
   std::atomic<int> FMethod{0};       // 0 none, 1 PUT, 2 SOURCE
+  bool FAwaitingFinal = false;  // connection thread: see HearLateAnswer
+  QByteArray FLateAnswer;
   // The server's certificate was refused while opening (connection thread only).
   bool FCertificateRefused = false;
   bool FRefusedChanged = false;

@@ -299,4 +299,39 @@ TEST(SourceConnectionPut, FallsBackOnlyWhenTheMethodIsUnknown) {
   }
 }
 
+// A proxy in front of the server may say "100 Continue" itself and relay the
+// server's answer after the first audio: a refusal then ends the broadcast
+// with the server's words; a yes, or nothing, keeps it on air.
+TEST(SourceConnectionPut, AnAnswerAfterTheGoAheadIsHeard) {
+  testenv::WidgetApp();
+  const struct {
+    const char* name;
+    QByteArray late;
+    const char* said;  // in the Lost message
+  } cases[] = {
+      {"refused", "HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n", "パスワードを受け付けませんでした"},
+      {"accepted, then the server goes", "HTTP/1.0 200 OK\r\n\r\n", "接続を切りました"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawListener proxy;
+    proxy.HttpReplies = {"HTTP/1.1 100 Continue\r\n\r\n"};
+    proxy.KeepOpenAfterReply = true;
+    proxy.FollowUps = {c.late};
+    ASSERT_TRUE(proxy.Start());
+    const TSourceRequest r = Request("127.0.0.1", proxy.Port(), "/live", "hackme");
+    TSourceConnection::TTarget target;
+    target.host = "127.0.0.1";
+    target.port = proxy.Port();
+    target.handshake = source_handshake::IcecastPutHandshake(r);
+    TSourceConnection connection;
+    QSignalSpy lost(&connection, &TSourceConnection::Lost);
+    ASSERT_EQ(OpenAndWait(&connection, target).events, QStringList{"opened"});
+    connection.Write(Mp3Stream().left(4000));
+    ASSERT_TRUE(PumpUntil([&] { return lost.count() == 1; }, 10000));
+    const QString message = lost.at(0).at(0).toString();
+    EXPECT_TRUE(message.contains(QString::fromUtf8(c.said))) << message.toStdString();
+  }
+}
+
 }  // namespace

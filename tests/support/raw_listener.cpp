@@ -103,7 +103,13 @@ void RawListener::Run() {
       Connection& c = FConnections[index];
       if (n > 0) {
         c.bytes.append(buffer, n);
-        if (const auto reply = HttpReplyFor(index, c)) {
+        if (c.answered && index < static_cast<size_t>(FollowUps.size()) && !FollowUps[index].isEmpty()) {
+          const QByteArray& late = FollowUps[index];
+          (void)!send(fds[i].fd, late.constData(), late.size(), MSG_NOSIGNAL);
+          c.closed = true;
+          close(fds[i].fd);
+          clients.erase(fds[i].fd);
+        } else if (const auto reply = HttpReplyFor(index, c)) {
           (void)!send(fds[i].fd, reply->constData(), reply->size(), MSG_NOSIGNAL);
           c.answered = true;
           if (!KeepOpenAfterReply || reply->isEmpty()) {

@@ -44,6 +44,10 @@ class RawListener {
   // Set before Start: a connection stays open after its (non-empty) HTTP
   // reply and goes on recording, as a server that took a source does.
   bool KeepOpenAfterReply = false;
+  // Set before Start, with KeepOpenAfterReply: connection i, once it sends
+  // more after its reply, gets FollowUps[i] (when there is a non-empty one)
+  // and is closed, as a proxy relays its server's late answer.
+  QList<QByteArray> FollowUps;
   static QByteArray HttpOk() { return "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nOK"; }
 
   // Waits until the first connection delivered at least `bytes` bytes, or
