@@ -142,7 +142,11 @@ bool TSourceLink::Open(const QByteArray& handshake, bool* methodUnknown, QString
   *methodUnknown = false;
   const bool shoutcast = FTarget.protocol == TServerAnswer::TProtocol::Shoutcast;
   const bool put = !shoutcast && handshake.startsWith("PUT ");
-  const TServerAnswer::TProtocol protocol = put ? TServerAnswer::TProtocol::IcecastPut : FTarget.protocol;
+  // The request's own method says how its answer is read (a fallback SOURCE
+  // request is judged as one, whatever the target says).
+  const TServerAnswer::TProtocol protocol = shoutcast ? FTarget.protocol
+                                            : put     ? TServerAnswer::TProtocol::IcecastPut
+                                                      : TServerAnswer::TProtocol::Icecast;
   if (!Connect(error) || !StartTls(error) || !SendAll(handshake, error) ||
       !AwaitAnswer(protocol, methodUnknown, error))
     return false;
