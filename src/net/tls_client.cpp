@@ -58,14 +58,16 @@ bool TTlsClient::Handshake(int timeoutMs, int wakeFd, const std::function<bool()
     }
     const int64_t left = timeoutMs - clock.elapsed();
     if (left <= 0) {
-      FError = QStringLiteral("サーバーとの暗号化通信 (TLS) が %1 秒以内に始まりませんでした (%2)。"
-                              "サーバーが TLS に対応しているか、ポート番号を確認してください。")
+      FError = QStringLiteral(
+                   "サーバーとの暗号化通信 (TLS) が %1 秒以内に始まりませんでした (%2)。"
+                   "サーバーが TLS に対応しているか、ポート番号を確認してください。")
                    .arg(timeoutMs / 1000.0)
                    .arg(FHost);
       return false;
     }
     // The session polls nothing itself: it said what it waits for.
-    pollfd p[2] = {{FFd, static_cast<short>(step == TIo::WantRead ? POLLIN : POLLOUT), 0}, {wakeFd, POLLIN, 0}};
+    pollfd p[2] = {{FFd, static_cast<short>(step == TIo::WantRead ? POLLIN : POLLOUT), 0},
+                   {wakeFd, POLLIN, 0}};
     if (::poll(p, wakeFd >= 0 ? 2 : 1, static_cast<int>(std::min<int64_t>(left, kPollStepMs))) > 0 &&
         wakeFd >= 0 && p[1].revents) {
       char drain[64];
@@ -79,21 +81,24 @@ void TTlsClient::FailHandshake() {
   const QString fingerprint = QString::fromStdString(FSession->PeerFingerprint());
   switch (FSession->Certificate()) {
     case TCertificate::Changed:
-      FError = QStringLiteral("サーバーの証明書が以前と変わっています。サーバーの管理者に変更を確かめてから、"
-                              "新しい証明書を登録し直してください（%1、新しい証明書の SHA-256: %2）。")
+      FError = QStringLiteral(
+                   "サーバーの証明書が以前と変わっています。サーバーの管理者に変更を確かめてから、"
+                   "新しい証明書を登録し直してください（%1、新しい証明書の SHA-256: %2）。")
                    .arg(FHost, fingerprint);
       return;
     case TCertificate::Untrusted:
-      FError = QStringLiteral("サーバーの証明書を確認できませんでした（%1）。信頼できるサーバーであれば、"
-                              "この証明書を登録すると接続できます（%2、SHA-256: %3）。")
+      FError = QStringLiteral(
+                   "サーバーの証明書を確認できませんでした（%1）。信頼できるサーバーであれば、"
+                   "この証明書を登録すると接続できます（%2、SHA-256: %3）。")
                    .arg(QString::fromStdString(FSession->VerifyProblem()), FHost, fingerprint);
       return;
     default:
       break;
   }
   const QString reason = QString::fromStdString(FSession->FailureReason());
-  FError = QStringLiteral("サーバーと暗号化通信 (TLS) を始められませんでした%1 (%2)。"
-                          "サーバーが TLS に対応しているか、ポート番号を確認してください。")
+  FError = QStringLiteral(
+               "サーバーと暗号化通信 (TLS) を始められませんでした%1 (%2)。"
+               "サーバーが TLS に対応しているか、ポート番号を確認してください。")
                .arg(reason.isEmpty() ? QString() : QStringLiteral("（%1）").arg(reason), FHost);
 }
 

@@ -5,8 +5,8 @@
 namespace {
 
 TProgramModule<TTlsModuleApi>& Module() {
-  static TProgramModule<TTlsModuleApi> module(TTlsLibrary::kLibraryName, "TavirelTlsModule", TAVIREL_TLS_INTERFACE,
-                                              "暗号化通信 (TLS) のための");
+  static TProgramModule<TTlsModuleApi> module(TTlsLibrary::kLibraryName, "TavirelTlsModule",
+                                              TAVIREL_TLS_INTERFACE, "暗号化通信 (TLS) のための");
   return module;
 }
 

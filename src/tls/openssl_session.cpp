@@ -87,8 +87,10 @@ TOpenSslSession::TOpenSslSession(int fd, const std::string& host, const std::str
   if (FPin.empty()) {
     X509_VERIFY_PARAM* param = SSL_get0_param(FSsl);
     X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-    if (IsAddress(host)) X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());
-    else X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size());
+    if (IsAddress(host))
+      X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());
+    else
+      X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size());
   }
   SSL_set_verify(FSsl, SSL_VERIFY_PEER, &TOpenSslSession::VerifyCallback);
 }

@@ -74,8 +74,8 @@ Outcome OpenAndWait(TSourceConnection* c, const TSourceConnection::TTarget& targ
 qsizetype HeardOverTls(quint16 port, const QString& mount) {
   QProcess ffmpeg;
   ffmpeg.start(testenv::FindProgram("ffmpeg"),
-               {"-v", "error", "-i", QStringLiteral("https://127.0.0.1:%1%2").arg(port).arg(mount), "-t", "1", "-ac",
-                "1", "-f", "s16le", "-"});
+               {"-v", "error", "-i", QStringLiteral("https://127.0.0.1:%1%2").arg(port).arg(mount), "-t", "1",
+                "-ac", "1", "-f", "s16le", "-"});
   if (!ffmpeg.waitForFinished(20000)) {
     ffmpeg.kill();
     ffmpeg.waitForFinished();
@@ -185,7 +185,8 @@ TEST_F(SourceConnectionTls, SelfSignedCertificateIsRefusedUntilPinned) {
   connection.Close();
 
   target.pinnedSha256 = other;
-  target.handshake = source_handshake::IcecastHandshake(Request("127.0.0.1", server.TlsPort(), "/other", "hackme"));
+  target.handshake =
+      source_handshake::IcecastHandshake(Request("127.0.0.1", server.TlsPort(), "/other", "hackme"));
   o = OpenAndWait(&connection, target);
   EXPECT_EQ(o.events, (QStringList{"refused", "failed"}));
   EXPECT_EQ(o.fingerprint, QString::fromLatin1(own));
@@ -206,7 +207,8 @@ TEST_F(SourceConnectionTls, CertificateForAnotherNameIsRefusedUnlessPinned) {
   EXPECT_EQ(o.events, (QStringList{"refused", "failed"}));
   EXPECT_EQ(o.fingerprint, QString::fromLatin1(own));
   EXPECT_FALSE(o.changed);
-  EXPECT_TRUE(o.message.contains(QStringLiteral("サーバー名のものではありません"))) << o.message.toStdString();
+  EXPECT_TRUE(o.message.contains(QStringLiteral("サーバー名のものではありません")))
+      << o.message.toStdString();
 
   target.pinnedSha256 = own.toLower().replace(":", "");  // as a user might paste it
   o = OpenAndWait(&connection, target);
@@ -264,12 +266,16 @@ TEST(SourceConnectionPut, FallsBackOnlyWhenTheMethodIsUnknown) {
   } cases[] = {
       {"405", "HTTP/1.1 405 Method Not Allowed\r\n\r\n", true, 2, nullptr},
       {"501", "HTTP/1.1 501 Not Implemented\r\nContent-Length: 0\r\n\r\n", true, 2, nullptr},
-      {"400 unknown request", "HTTP/1.0 400 Bad Request\r\nContent-Type: text/html\r\n\r\n<b>unknown request</b>\r\n",
-       true, 2, nullptr},
+      {"400 unknown request",
+       "HTTP/1.0 400 Bad Request\r\nContent-Type: text/html\r\n\r\n<b>unknown request</b>\r\n", true, 2,
+       nullptr},
       {"closed without a word", "", true, 2, nullptr},
-      {"wrong password", "HTTP/1.0 401 Authentication Required\r\n\r\n", true, 1, "パスワードを受け付けませんでした"},
-      {"mount in use", "HTTP/1.0 403 Mountpoint in use\r\n\r\n", true, 1, "マウントポイントを受け付けませんでした"},
-      {"no fallback to take", "HTTP/1.1 405 Method Not Allowed\r\n\r\n", false, 1, "PUT による放送の送信に対応していません"},
+      {"wrong password", "HTTP/1.0 401 Authentication Required\r\n\r\n", true, 1,
+       "パスワードを受け付けませんでした"},
+      {"mount in use", "HTTP/1.0 403 Mountpoint in use\r\n\r\n", true, 1,
+       "マウントポイントを受け付けませんでした"},
+      {"no fallback to take", "HTTP/1.1 405 Method Not Allowed\r\n\r\n", false, 1,
+       "PUT による放送の送信に対応していません"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -309,7 +315,8 @@ TEST(SourceConnectionPut, AnAnswerAfterTheGoAheadIsHeard) {
     QByteArray late;
     const char* said;  // in the Lost message
   } cases[] = {
-      {"refused", "HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n", "パスワードを受け付けませんでした"},
+      {"refused", "HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n",
+       "パスワードを受け付けませんでした"},
       {"accepted, then the server goes", "HTTP/1.0 200 OK\r\n\r\n", "接続を切りました"},
   };
   for (const auto& c : cases) {

@@ -46,7 +46,8 @@ TEST(TlsClient, MissingLibraryIsNamedAndNothingIsSent) {
   {
     TTlsClient tls(pair[0], "radio.example", {});
     EXPECT_FALSE(tls.Handshake(1000, -1, {}));
-    EXPECT_TRUE(tls.Error().contains(QStringLiteral("libtavirel_tls.so を読み込めません"))) << tls.Error().toStdString();
+    EXPECT_TRUE(tls.Error().contains(QStringLiteral("libtavirel_tls.so を読み込めません")))
+        << tls.Error().toStdString();
     TTlsClient::TIo io = TTlsClient::TIo::Done;
     EXPECT_EQ(tls.Write("x", 1, &io), 0);
     EXPECT_EQ(io, TTlsClient::TIo::Failed);

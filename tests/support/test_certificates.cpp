@@ -42,8 +42,8 @@ bool TestCertificates::Make() {
     return false;
   }
   const QStringList days = {"-days", "2"};
-  if (!Run(QStringList{"req", "-x509"} + kNewKey + QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-subj",
-                                                               "/CN=Tavirel Test Authority"} + days))
+  if (!Run(QStringList{"req", "-x509"} + kNewKey +
+           QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-subj", "/CN=Tavirel Test Authority"} + days))
     return false;
   const struct {
     const char* name;
@@ -51,17 +51,20 @@ bool TestCertificates::Make() {
   } signedByAuthority[] = {{"signed", kNames}, {"elsewhere", "subjectAltName=DNS:radio.invalid"}};
   for (const auto& c : signedByAuthority) {
     const QString name = QString::fromLatin1(c.name);
-    if (!Run(QStringList{"req"} + kNewKey + QStringList{"-keyout", name + ".key", "-out", name + ".csr", "-subj",
-                                                        "/CN=" + c.names.section(':', -1)}) ||
+    if (!Run(QStringList{"req"} + kNewKey +
+             QStringList{"-keyout", name + ".key", "-out", name + ".csr", "-subj",
+                         "/CN=" + c.names.section(':', -1)}) ||
         !WriteAll(FDir.filePath(name + ".ext"),
                   (c.names + "\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n").toUtf8()) ||
         !Run(QStringList{"x509", "-req", "-in", name + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-                         "-CAcreateserial", "-out", name + ".crt", "-extfile", name + ".ext"} + days))
+                         "-CAcreateserial", "-out", name + ".crt", "-extfile", name + ".ext"} +
+             days))
       return false;
   }
   for (const QString& name : {QStringLiteral("self"), QStringLiteral("other")}) {
     if (!Run(QStringList{"req", "-x509"} + kNewKey +
-             QStringList{"-keyout", name + ".key", "-out", name + ".crt", "-subj", "/CN=localhost", "-addext", kNames} +
+             QStringList{"-keyout", name + ".key", "-out", name + ".crt", "-subj", "/CN=localhost", "-addext",
+                         kNames} +
              days))
       return false;
   }
