@@ -369,7 +369,10 @@ bool TSourceLink::SendQueuedTls(QString* error) {
       Account(n);
       continue;
     }
-    if (io == TTlsClient::TIo::WantRead || io == TTlsClient::TIo::WantWrite) return true;
+    if (io == TTlsClient::TIo::WantRead || io == TTlsClient::TIo::WantWrite) {
+      FWriteWaitsForRead = io == TTlsClient::TIo::WantRead;
+      return true;
+    }
     *error = io == TTlsClient::TIo::Closed
                  ? SocketError(TSocketErrorText::ClosedByServer(FTarget.host, FTarget.port))
                  : SocketError(TlsFailure());
@@ -603,7 +606,9 @@ void TSourceLink::Run() {
       if (!sendNow) timeout = static_cast<int>(std::min<int64_t>(kLoopMs, kSendHoldMs - held));
     }
     short events = POLLIN;
-    if (sendNow) events |= POLLOUT;
+    // A TLS write that waits for the server's bytes (a renegotiation) is
+    // retried when the socket becomes readable, not spun on writability.
+    if (sendNow && !FWriteWaitsForRead) events |= POLLOUT;
     pollfd p[2] = {{FSocket, events, 0}, {FWake[0], POLLIN, 0}};
     const int ready = ::poll(p, 2, timeout);
     if (ready < 0 && errno != EINTR) {
@@ -616,7 +621,9 @@ void TSourceLink::Run() {
       Fail(false, error);
       break;
     }
-    if (sendNow && (p[0].revents & POLLOUT)) {
+    const bool writable = (p[0].revents & POLLOUT) || (FWriteWaitsForRead && (p[0].revents & POLLIN));
+    if (sendNow && writable) {
+      FWriteWaitsForRead = false;
       if (!SendQueued(&error)) {
         Fail(false, error);
         break;

@@ -121,6 +121,7 @@ class TSourceLink {
   std::unique_ptr<TTlsClient> FTls;  // with tls, on FSocket
   std::atomic<int> FMethod{0};       // 0 none, 1 PUT, 2 SOURCE
   bool FAwaitingFinal = false;  // connection thread: see HearLateAnswer
+  bool FWriteWaitsForRead = false;  // connection thread: the TLS session must read before it writes
   QByteArray FLateAnswer;
   // The server's certificate was refused while opening (connection thread only).
   bool FCertificateRefused = false;
