@@ -158,7 +158,10 @@ bool TSourceLink::StartTls(QString* error) {
   FCertificateRefused = false;
   if (!FTarget.tls) return true;
   FTls = std::make_unique<TTlsClient>(FSocket, FTarget.host, FTarget.pinnedSha256);
-  if (FTls->Handshake(FConnectTimeoutMs, FWake[0], [this] { return FCloseRequested.load(); })) return true;
+  if (FTls->Handshake(FConnectTimeoutMs, FWake[0], [this] { return FCloseRequested.load(); })) {
+    FDeadlineMs = NowMs() + FConnectTimeoutMs;  // the request gets its own time, as after a plain connect
+    return true;
+  }
   const TTlsClient::TCertificate certificate = FTls->Certificate();
   if (certificate == TTlsClient::TCertificate::Untrusted || certificate == TTlsClient::TCertificate::Changed) {
     FCertificateRefused = true;
