@@ -11,9 +11,9 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libmp3lame-dev lame vorbis-tools ffmpeg mpg123
   libopusenc-dev libopus-dev libogg-dev libflac-dev
-  zlib1g-dev libpcre2-dev libminiupnpc-dev libcpp-httplib-dev libmicrohttpd-dev libssl-dev
+  zlib1g-dev libpcre2-dev libminiupnpc-dev libcpp-httplib-dev libmicrohttpd-dev libssl-dev openssl
   libgtest-dev libgmock-dev googletest libbenchmark-dev libfftw3-dev
-  icecast2 darkice python3 python3-oauthlib openssl
+  icecast2 darkice python3 python3-oauthlib
   xvfb xauth fonts-noto-cjk imagemagick qt6-translations-l10n
   desktop-file-utils appstream
   dbus dbus-x11 systemd curl procps psmisc valgrind
