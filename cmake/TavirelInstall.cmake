@@ -27,10 +27,10 @@ set(TAVIREL_RELEASE_DATE "Sun, 13 Dec 2026 00:00:00 +0000")
 add_custom_target(tavirel_program)
 
 function(tv_install_program_targets)
-  add_dependencies(tavirel_program tavirel pavona orrin tavirel_http tavirel_decode tv_encoder_programs
+  add_dependencies(tavirel_program tavirel pavona orrin tavirel_http tavirel_tls tavirel_decode tv_encoder_programs
                    tv_data tv_sound_data tv_desktop_files)
   install(TARGETS tavirel RUNTIME DESTINATION ${TAVIREL_INSTALL_BINDIR})
-  install(TARGETS pavona orrin tavirel_http tavirel_decode LIBRARY DESTINATION ${TAVIREL_INSTALL_MODULEDIR})
+  install(TARGETS pavona orrin tavirel_http tavirel_tls tavirel_decode LIBRARY DESTINATION ${TAVIREL_INSTALL_MODULEDIR})
   install(TARGETS lame oggenc2 ZadaVarede qaac RUNTIME DESTINATION ${TAVIREL_INSTALL_MODULEDIR}/encoder)
 endfunction()
 

@@ -11,7 +11,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libmp3lame-dev lame vorbis-tools ffmpeg mpg123
   libopusenc-dev libopus-dev libogg-dev libflac-dev
-  zlib1g-dev libpcre2-dev libminiupnpc-dev libcpp-httplib-dev libmicrohttpd-dev libssl-dev
+  zlib1g-dev libpcre2-dev libminiupnpc-dev libcpp-httplib-dev libmicrohttpd-dev libssl-dev openssl
   libgtest-dev libgmock-dev googletest libbenchmark-dev libfftw3-dev
   icecast2 darkice liquidsoap python3 python3-oauthlib
   xvfb xauth fonts-noto-cjk imagemagick qt6-translations-l10n

@@ -15,6 +15,7 @@
 #include "audio/audio_system.h"
 #include "audio/engine/decode_library.h"
 #include "net/http_library.h"
+#include "net/tls_library.h"
 #include "app/on_air_control.h"
 #include "app/termination_signals.h"
 #include "app/ui/form1.h"
@@ -158,10 +159,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tavirel: %s\n", qPrintable(folderError));
     return 2;
   }
-  // The music-file decoder and HTTP libraries are looked up beside the other
+  // The music-file decoder, HTTP and TLS libraries are looked up beside the other
   // libraries of ours (libpavona.so), and loaded when first needed.
   TDecodeLibrary::SetProgramDir(paths.ModuleDir.toLocal8Bit().toStdString());
   THttpLibrary::SetProgramDir(paths.ModuleDir.toLocal8Bit().toStdString());
+  TTlsLibrary::SetProgramDir(paths.ModuleDir.toLocal8Bit().toStdString());
   // Without a display a window cannot open: such a run is headless, and a
   // headless run creates no widget at all.
   const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&

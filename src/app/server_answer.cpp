@@ -55,6 +55,29 @@ bool HasControlBytes(const QByteArray& line) {
   });
 }
 
+// Words of an answer to a PUT that say the server does not know the method.
+bool SaysMethodUnknown(const QByteArray& text) {
+  const QByteArray lower = text.toLower();
+  for (const char* words : {"method", "unknown request", "not implemented", "unsupported request"})
+    if (lower.contains(words)) return true;
+  return false;
+}
+
+// The Content-Length of a head (lines from `from` to the empty line), -1 when none.
+qsizetype ContentLength(const QByteArray& received, qsizetype from) {
+  for (qsizetype next = from; next >= 0;) {
+    const TLine header = LineAt(received, next);
+    if (header.next < 0 || header.text.isEmpty()) break;
+    if (header.text.toLower().startsWith("content-length:")) {
+      bool ok = false;
+      const qsizetype length = header.text.mid(15).trimmed().toLongLong(&ok);
+      return ok && length >= 0 ? length : -1;
+    }
+    next = header.next;
+  }
+  return -1;
+}
+
 QString Said(const QString& words) {
   return words.isEmpty() ? QString() : QStringLiteral("（サーバーの応答: %1）").arg(words);
 }
@@ -77,10 +100,33 @@ QString TServerAnswer::CleanWords(const QByteArray& text) {
 }
 
 TServerAnswer TServerAnswer::Judge(TProtocol protocol, const QByteArray& received, bool closed) {
-  return protocol == TProtocol::Icecast ? JudgeIcecast(received, closed) : JudgeShoutcast(received, closed);
+  switch (protocol) {
+    case TProtocol::Shoutcast:
+      return JudgeShoutcast(received, closed);
+    case TProtocol::IcecastPut:
+      return JudgeIcecast(received, closed, true);
+    case TProtocol::Icecast:
+      break;
+  }
+  return JudgeIcecast(received, closed, false);
 }
 
-TServerAnswer TServerAnswer::JudgeIcecast(const QByteArray& received, bool closed) {
+TServerAnswer TServerAnswer::JudgeBadRequest(TServerAnswer a, const QByteArray& received, qsizetype headEnd,
+                                             bool closed) {
+  const QByteArray body = received.mid(headEnd);
+  if (SaysMethodUnknown(body)) {
+    a.Verdict = TVerdict::MethodUnknown;
+    return a;
+  }
+  const qsizetype length = ContentLength(received, LineAt(received, 0).next);
+  if (closed || received.size() >= kHeadLimit || (length >= 0 && body.size() >= length)) {
+    a.Verdict = TVerdict::Refused;
+    return a;
+  }
+  return TServerAnswer();  // Incomplete: its words may still come
+}
+
+TServerAnswer TServerAnswer::JudgeIcecast(const QByteArray& received, bool closed, bool put) {
   TServerAnswer a;
   qsizetype pos = 0;
   for (;;) {
@@ -107,8 +153,14 @@ TServerAnswer TServerAnswer::JudgeIcecast(const QByteArray& received, bool close
     a.Words = CleanWords(reason);
     const bool interim = a.Status < 200;
     const bool success = a.Status < 300 && !interim;
-    // A refusal is plain from its status line; the rest of its head does not matter.
-    if (!success && !interim) {
+    const bool badPut = put && a.Status == 400;
+    if (put && (a.Status == 405 || a.Status == 501 || (badPut && SaysMethodUnknown(reason)))) {
+      a.Verdict = TVerdict::MethodUnknown;
+      return a;
+    }
+    // A refusal is plain from its status line; the rest of its head does not
+    // matter (a 400 to a PUT is read on: its body may say why).
+    if (!success && !interim && !badPut) {
       a.Verdict = TVerdict::Refused;
       return a;
     }
@@ -121,7 +173,7 @@ TServerAnswer TServerAnswer::JudgeIcecast(const QByteArray& received, bool close
     }
     if (next < 0) {
       if (received.size() >= kHeadLimit || closed) {
-        a.Verdict = TVerdict::Garbage;
+        a.Verdict = badPut ? TVerdict::Refused : TVerdict::Garbage;
         return a;
       }
       a.Status = 0;
@@ -130,10 +182,13 @@ TServerAnswer TServerAnswer::JudgeIcecast(const QByteArray& received, bool close
     }
     const qsizetype headEnd = LineAt(received, next).next;
     if (headEnd > kHeadLimit) {
-      a.Verdict = TVerdict::Garbage;
+      a.Verdict = badPut ? TVerdict::Refused : TVerdict::Garbage;
       return a;
     }
-    if (success) {
+    if (badPut) return JudgeBadRequest(a, received, headEnd, closed);
+    if (success || (put && headEnd == received.size())) {
+      // To a PUT, an interim answer with nothing after it is the go-ahead
+      // (Icecast 2.4 sends no other); a final status that came with it decides instead.
       a.Verdict = TVerdict::Accepted;
       a.Consumed = headEnd;
       return a;
@@ -174,6 +229,9 @@ QString TServerAnswer::Message() const {
     case TVerdict::Garbage:
       return QStringLiteral("サーバーの応答を理解できませんでした。サーバーの種類とポート番号を確認してください")
              + Said(Words) + QStringLiteral("。");
+    case TVerdict::MethodUnknown:
+      return QStringLiteral("サーバーが PUT による放送の送信に対応していません") +
+             Said(QStringLiteral("%1 %2").arg(Status).arg(Words).trimmed()) + QStringLiteral("。");
     case TVerdict::Refused:
       break;
   }

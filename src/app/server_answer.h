@@ -8,6 +8,13 @@
 // one line: "OK2" (often followed by "icy-caps:11" and an empty line, which
 // need not be waited for) or a refusal such as "invalid password".
 //
+// An Icecast 2.4 server answers a PUT with "Expect: 100-continue" by
+// "HTTP/1.1 100 Continue" and an empty line, and then only reads: that
+// interim answer is its final word. A server that does not know PUT says so
+// with 405 or 501, or (Icecast 2.3) "400 Bad Request" whose body reads
+// "unknown request"; those answers are MethodUnknown, so the caller can try
+// the SOURCE method instead. A plain "400 Bad Request" stays a refusal.
+//
 // Only the head is ever looked at, and at most kHeadLimit bytes of it: a
 // server that sends more without ending its head is not a server we know.
 
@@ -16,12 +23,14 @@
 
 class TServerAnswer {
  public:
-  enum class TProtocol { Icecast, Shoutcast };
+  // IcecastPut: an Icecast answer to an HTTP PUT (see above).
+  enum class TProtocol { Icecast, Shoutcast, IcecastPut };
   enum class TVerdict {
     Incomplete,  // the head has not ended yet: read more
     Accepted,    // 2xx, or OK2: go on air
     Refused,     // a well-formed answer that says no
     Garbage,     // not an answer of this protocol
+    MethodUnknown,  // IcecastPut only: the server does not take PUT (405, 501, 400 "unknown request")
   };
 
   static constexpr int kHeadLimit = 8192;
@@ -46,6 +55,10 @@ class TServerAnswer {
   static QString CleanWords(const QByteArray& text);
 
  private:
-  static TServerAnswer JudgeIcecast(const QByteArray& received, bool closed);
+  static TServerAnswer JudgeIcecast(const QByteArray& received, bool closed, bool put);
+  // A 400 to a PUT whose head ends at `headEnd`: MethodUnknown when its words
+  // say so, Incomplete while its body may still be coming.
+  static TServerAnswer JudgeBadRequest(TServerAnswer a, const QByteArray& received, qsizetype headEnd,
+                                       bool closed);
   static TServerAnswer JudgeShoutcast(const QByteArray& received, bool closed);
 };

@@ -28,8 +28,15 @@ void TSourceConnection::Open(const TTarget& target) {
         self, [self, generation, whileOpening, text] { self->OnLinkFailed(generation, whileOpening, text); },
         Qt::QueuedConnection);
   };
-  TSourceTarget t{target.host,     target.port,        target.ipv6,          target.handshake,
-                  target.protocol, target.afterAnswer, target.bytesPerSecond};
+  callbacks.certificateRefused = [self, generation](const QByteArray& fingerprint, bool changed) {
+    QMetaObject::invokeMethod(
+        self, [self, generation, fingerprint, changed] { self->OnCertificateRefused(generation, fingerprint, changed); },
+        Qt::QueuedConnection);
+  };
+  TSourceTarget t{target.host,     target.port,        target.ipv6,           target.handshake,
+                  target.protocol, target.afterAnswer, target.bytesPerSecond, target.tls,
+                  target.pinnedSha256, target.fallbackHandshake};
+  FAcceptedMethod.clear();
   auto link = std::make_shared<TSourceLink>(std::move(t), ConnectTimeoutMs, std::move(callbacks));
   std::atomic_store(&FLink, link);
   link->Start();
@@ -37,6 +44,7 @@ void TSourceConnection::Open(const TTarget& target) {
 
 void TSourceConnection::OnLinkOpened(uint64_t generation) {
   if (generation != FGeneration || !FLink || FLink->State() != TSourceLink::TState::Open) return;
+  FAcceptedMethod = FLink->AcceptedMethod();
   emit Opened();
 }
 
@@ -44,6 +52,11 @@ void TSourceConnection::OnLinkFailed(uint64_t generation, bool whileOpening, con
   if (generation != FGeneration) return;  // an earlier connection, already closed by us
   if (whileOpening) emit OpenFailed(text);
   else emit Lost(text);
+}
+
+void TSourceConnection::OnCertificateRefused(uint64_t generation, const QByteArray& fingerprint, bool changed) {
+  if (generation != FGeneration) return;
+  emit CertificateRefused(QString::fromLatin1(fingerprint), changed);
 }
 
 void TSourceConnection::Write(const QByteArray& bytes) {

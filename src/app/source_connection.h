@@ -46,6 +46,9 @@ class TSourceConnection : public QObject {
     TServerAnswer::TProtocol protocol = TServerAnswer::TProtocol::Icecast;  // how the answer is judged
     QByteArray afterAnswer;  // sent once the server accepted the handshake (SHOUTcast headers)
     uint32_t bytesPerSecond = 0;  // the stream's rate, 0 when unknown: sizes the send buffer
+    bool tls = false;             // TLS after the connect (the server's certificate is checked)
+    QByteArray pinnedSha256;      // "AB:CD:..." of the server's certificate; empty: the system's authorities
+    QByteArray fallbackHandshake; // sent on a second connection when the server does not know the method
   };
 
   explicit TSourceConnection(QObject* parent = nullptr);
@@ -70,12 +73,20 @@ class TSourceConnection : public QObject {
   TSendProgress SendProgress() const;
   // Bytes handed to the system since the last call (the throughput display).
   int64_t TakeSendSize();
+  // The method of the handshake the server took on the last connection that
+  // opened ("PUT" or "SOURCE"; empty for SHOUTcast and until one opened).
+  QByteArray AcceptedMethod() const { return FAcceptedMethod; }
 
   int ConnectTimeoutMs = kDefaultConnectTimeoutMs;
 
  signals:
   void Opened();
   void OpenFailed(const QString& errorText);
+  // Right before OpenFailed when the server's TLS certificate was refused:
+  // `fingerprint` ("AB:CD:...", SHA-256 of the certificate the server showed)
+  // is what a pin would hold; `changed` is true when it differs from the
+  // pinned one, false when it is not trusted and nothing was pinned.
+  void CertificateRefused(const QString& fingerprint, bool changed);
   // The server closed the connection or the socket failed while open.
   void Lost(const QString& errorText);
 
@@ -83,8 +94,10 @@ class TSourceConnection : public QObject {
   void ReapFinishedLinks();
   void OnLinkOpened(uint64_t generation);
   void OnLinkFailed(uint64_t generation, bool whileOpening, const QString& text);
+  void OnCertificateRefused(uint64_t generation, const QByteArray& fingerprint, bool changed);
 
   std::shared_ptr<TSourceLink> FLink;             // the current connection, if any
   std::vector<std::shared_ptr<TSourceLink>> FRetiring;  // closing in the background
   uint64_t FGeneration = 0;
+  QByteArray FAcceptedMethod;
 };

@@ -49,12 +49,16 @@ struct MatchDeleter {
 
 QByteArray EncodeText(const QString& text, bool utf8) { return utf8 ? text.toUtf8() : sjis::Encode(text); }
 
-QByteArray IcecastHandshake(const TSourceRequest& request) {
+namespace {
+
+// The Icecast request after its first line: the headers both methods send,
+// with `extra` (already ending in CR LF) before the empty line.
+QString IcecastHeaders(const TSourceRequest& request, const QString& extra) {
   const TProgramInfo& r = request.Program;
   const TStreamFormat& format = request.Format;
   const bool utf8 = r.Utf8();
   const QByteArray dj = FormUrlEncode(EncodeText(r.DJ, utf8));
-  QString text = QStringLiteral("SOURCE %1 ICE/1.0\r\n").arg(RequestTarget(r.Mount));
+  QString text;
   AddHeader(&text, "Content-Type", format.ContentType);
   AddHeader(&text, "User-Agent", QLatin1String(kUserAgent));
   AddHeader(&text, "Authorization", QStringLiteral("Basic ") + ReturnPassword(r.Password));
@@ -70,8 +74,27 @@ QByteArray IcecastHandshake(const TSourceRequest& request) {
   AddHeader(&text, "x-ladio-info",
             QStringLiteral("charset=%1;dj=%2").arg(utf8 ? "utf8" : "sjis", QString::fromLatin1(dj)));
   AddHeader(&text, "Connection", QStringLiteral("close"));
-  text += QStringLiteral("\r\n");
-  return EncodeText(text, utf8);
+  return text + extra + QStringLiteral("\r\n");
+}
+
+}  // namespace
+
+QByteArray IcecastHandshake(const TSourceRequest& request) {
+  const TProgramInfo& r = request.Program;
+  const QString line = QStringLiteral("SOURCE %1 ICE/1.0\r\n").arg(RequestTarget(r.Mount));
+  return EncodeText(line + IcecastHeaders(request, QString()), r.Utf8());
+}
+
+QByteArray IcecastPutHandshake(const TSourceRequest& request) {
+  const TProgramInfo& r = request.Program;
+  const QString line = QStringLiteral("PUT %1 HTTP/1.1\r\n").arg(RequestTarget(r.Mount));
+  QString host;
+  AddHeader(&host, "Host", QStringLiteral("%1:%2").arg(r.Server.trimmed()).arg(r.Port));
+  // Asks the server to answer before the first audio byte: a refusal then
+  // comes before the stream, and Icecast 2.4 answers "100 Continue".
+  QString expect;
+  AddHeader(&expect, "Expect", QStringLiteral("100-continue"));
+  return EncodeText(line + host + IcecastHeaders(request, expect), r.Utf8());
 }
 
 QByteArray ShoutcastHandshake(const TSourceRequest& request) {

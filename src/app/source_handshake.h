@@ -29,6 +29,11 @@ inline constexpr const char* kUserAgent = "Tavirel/1.30b1 x64";
 // request line, headers in fixed order, each ending CR LF, then an empty line.
 QByteArray IcecastHandshake(const TSourceRequest& r);
 
+// The same request as an HTTP PUT (Icecast 2.4 and later): request line
+// "PUT <mount> HTTP/1.1", "Host: <server>:<port>" after it, the same headers,
+// and "Expect: 100-continue" last. Judged as TProtocol::IcecastPut.
+QByteArray IcecastPutHandshake(const TSourceRequest& r);
+
 // SHOUTcast source login: password line, "icy-" headers in fixed order, an
 // empty line, and one more line end. The server answers the password line
 // ("OK2") before it reads the headers, so the login goes out in two parts:

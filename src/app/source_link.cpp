@@ -21,6 +21,7 @@
 
 #include "audio/engine/thread_priority.h"
 #include "net/socket_error_text.h"
+#include "net/tls_client.h"
 
 namespace {
 
@@ -32,6 +33,8 @@ constexpr int kReadScratch = 4096;     // what the server sends is read in piece
 // Most bytes dropped in one pass: a server that floods us must not keep the
 // thread from sending.
 constexpr int kDrainPerPass = 64 * 1024;
+// Most bytes put into one TLS record: what one write offers the session.
+constexpr int kTlsPiece = 16 * 1024;
 
 int64_t NowMs() {
   static QElapsedTimer clock = [] {
@@ -44,6 +47,12 @@ int64_t NowMs() {
 
 QString SocketError(const QString& text) { return TSocketErrorText::Prefixed(text); }
 
+void DrainWake(int fd) {
+  char drain[64];
+  while (::read(fd, drain, sizeof drain) > 0) {
+  }
+}
+
 }  // namespace
 
 TSourceLink::TSourceLink(TSourceTarget target, int connectTimeoutMs, TCallbacks callbacks)
@@ -54,7 +63,27 @@ TSourceLink::~TSourceLink() {
   if (FThread.joinable()) FThread.join();
   for (int fd : FWake)
     if (fd >= 0) ::close(fd);
+  CloseSocket();
+}
+
+QByteArray TSourceLink::AcceptedMethod() const {
+  switch (FMethod.load()) {
+    case 1:
+      return "PUT";
+    case 2:
+      return "SOURCE";
+    default:
+      return {};
+  }
+}
+
+void TSourceLink::CloseSocket() {
+  if (FTls) {
+    FTls->Shutdown();
+    FTls.reset();
+  }
   if (FSocket >= 0) ::close(FSocket);
+  FSocket = -1;
 }
 
 int TSourceLink::SendBufferFor(uint32_t bytesPerSecond) {
@@ -104,7 +133,85 @@ void TSourceLink::Fail(bool whileOpening, const QString& text) {
   if (!FState.compare_exchange_strong(expected, TState::Failed)) return;
   // A failure after our own close request is no failure of the broadcast.
   if (FCloseRequested.load()) return;
+  if (FCertificateRefused && FCallbacks.certificateRefused)
+    FCallbacks.certificateRefused(FRefusedFingerprint, FRefusedChanged);
   if (FCallbacks.failed) FCallbacks.failed(whileOpening, text);
+}
+
+bool TSourceLink::Open(const QByteArray& handshake, bool* methodUnknown, QString* error) {
+  *methodUnknown = false;
+  const bool shoutcast = FTarget.protocol == TServerAnswer::TProtocol::Shoutcast;
+  const bool put = !shoutcast && handshake.startsWith("PUT ");
+  // The request's own method says how its answer is read (a fallback SOURCE
+  // request is judged as one, whatever the target says).
+  const TServerAnswer::TProtocol protocol = shoutcast ? FTarget.protocol
+                                            : put     ? TServerAnswer::TProtocol::IcecastPut
+                                                      : TServerAnswer::TProtocol::Icecast;
+  if (!Connect(error) || !StartTls(error) || !SendAll(handshake, error) ||
+      !AwaitAnswer(protocol, methodUnknown, error))
+    return false;
+  if (!shoutcast) FMethod = put ? 1 : handshake.startsWith("SOURCE ") ? 2 : 0;
+  return true;
+}
+
+bool TSourceLink::StartTls(QString* error) {
+  FCertificateRefused = false;
+  if (!FTarget.tls) return true;
+  FTls = std::make_unique<TTlsClient>(FSocket, FTarget.host, FTarget.pinnedSha256);
+  if (FTls->Handshake(FConnectTimeoutMs, FWake[0], [this] { return FCloseRequested.load(); })) {
+    FDeadlineMs = NowMs() + FConnectTimeoutMs;  // the request gets its own time, as after a plain connect
+    return true;
+  }
+  const TTlsClient::TCertificate certificate = FTls->Certificate();
+  if (certificate == TTlsClient::TCertificate::Untrusted || certificate == TTlsClient::TCertificate::Changed) {
+    FCertificateRefused = true;
+    FRefusedFingerprint = FTls->PeerFingerprint();
+    FRefusedChanged = certificate == TTlsClient::TCertificate::Changed;
+  }
+  *error = SocketError(FTls->Error());
+  return false;
+}
+
+ssize_t TSourceLink::ReceiveSome(char* buffer, size_t size, short* wait, bool* closed, QString* error) {
+  *wait = POLLIN;
+  if (FTls) {
+    TTlsClient::TIo io = TTlsClient::TIo::Done;
+    const int n = FTls->Read(buffer, static_cast<int>(size), &io);
+    if (n > 0) return n;
+    switch (io) {
+      case TTlsClient::TIo::WantRead:
+      case TTlsClient::TIo::Done:
+        return 0;
+      case TTlsClient::TIo::WantWrite:
+        *wait = POLLOUT;
+        return 0;
+      case TTlsClient::TIo::Closed:
+        *closed = true;
+        return -1;
+      case TTlsClient::TIo::Failed:
+        break;
+    }
+    *error = SocketError(TlsFailure());
+    return -1;
+  }
+  const ssize_t n = ::recv(FSocket, buffer, size, MSG_DONTWAIT);
+  if (n > 0) return n;
+  if (n == 0 || errno == ECONNRESET) {
+    *closed = true;
+    return -1;
+  }
+  if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+  *error = SocketError(TSocketErrorText::FromErrno(errno, FTarget.host, FTarget.port));
+  return -1;
+}
+
+QString TSourceLink::TlsFailure() const {
+  if (FTls && FTls->ErrorNumber() != 0)
+    return TSocketErrorText::FromErrno(FTls->ErrorNumber(), FTarget.host, FTarget.port);
+  const QString reason = FTls ? FTls->FailureReason() : QString();
+  return QStringLiteral("サーバーとの暗号化通信 (TLS) でエラーが起きました%1 (%2:%3)。")
+      .arg(reason.isEmpty() ? QString() : QStringLiteral("（%1）").arg(reason), FTarget.host)
+      .arg(FTarget.port);
 }
 
 bool TSourceLink::Connect(QString* error) {
@@ -184,7 +291,27 @@ bool TSourceLink::SendAll(const QByteArray& bytes, QString* error) {
   qsizetype sent = 0;
   while (sent < bytes.size()) {
     if (FCloseRequested.load()) return false;
-    const ssize_t n = ::send(FSocket, bytes.constData() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    short wait = POLLOUT;
+    ssize_t n;
+    if (FTls) {
+      TTlsClient::TIo io = TTlsClient::TIo::Done;
+      n = FTls->Write(bytes.constData() + sent, static_cast<int>(bytes.size() - sent), &io);
+      if (n <= 0) {
+        if (io == TTlsClient::TIo::Closed) {
+          *error = SocketError(TSocketErrorText::ClosedByServer(FTarget.host, FTarget.port));
+          return false;
+        }
+        if (io == TTlsClient::TIo::Failed) {
+          *error = SocketError(TlsFailure());
+          return false;
+        }
+        if (io == TTlsClient::TIo::WantRead) wait = POLLIN;
+        n = -1;
+        errno = EAGAIN;
+      }
+    } else {
+      n = ::send(FSocket, bytes.constData() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    }
     if (n > 0) {
       sent += n;
       continue;
@@ -196,7 +323,7 @@ bool TSourceLink::SendAll(const QByteArray& bytes, QString* error) {
             TSocketErrorText::HandshakeTimeout(FTarget.host, FTarget.port, FConnectTimeoutMs / 1000.0));
         return false;
       }
-      pollfd p{FSocket, POLLOUT, 0};
+      pollfd p{FSocket, wait, 0};
       ::poll(&p, 1, static_cast<int>(std::min<int64_t>(MsLeft(), kLoopMs)));
       continue;
     }
@@ -206,7 +333,58 @@ bool TSourceLink::SendAll(const QByteArray& bytes, QString* error) {
   return true;
 }
 
+void TSourceLink::Account(ssize_t n) {
+  FPending -= n;
+  FWrittenTotal += static_cast<uint64_t>(n);
+  FSendSize += n;
+  std::lock_guard<std::mutex> lock(FLock);
+  while (n > 0 && !FQueue.empty()) {
+    const qsizetype left = FQueue.front().size() - FFrontSent;
+    if (n < left) {
+      FFrontSent += n;
+      n = 0;
+    } else {
+      n -= left;
+      FQueue.pop_front();
+      FFrontSent = 0;
+    }
+  }
+}
+
+bool TSourceLink::SendQueuedTls(QString* error) {
+  for (;;) {
+    // One record's worth, copied: a retried write offers the same bytes
+    // again (and perhaps more after them), as the session requires.
+    QByteArray piece;
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      if (FQueue.empty()) return true;
+      qsizetype skip = FFrontSent;
+      for (const QByteArray& b : FQueue) {
+        piece += QByteArrayView(b).sliced(skip).first(std::min<qsizetype>(b.size() - skip, kTlsPiece - piece.size()));
+        skip = 0;
+        if (piece.size() >= kTlsPiece) break;
+      }
+    }
+    TTlsClient::TIo io = TTlsClient::TIo::Done;
+    const int n = FTls->Write(piece.constData(), static_cast<int>(piece.size()), &io);
+    if (n > 0) {
+      Account(n);
+      continue;
+    }
+    if (io == TTlsClient::TIo::WantRead || io == TTlsClient::TIo::WantWrite) {
+      FWriteWaitsForRead = io == TTlsClient::TIo::WantRead;
+      return true;
+    }
+    *error = io == TTlsClient::TIo::Closed
+                 ? SocketError(TSocketErrorText::ClosedByServer(FTarget.host, FTarget.port))
+                 : SocketError(TlsFailure());
+    return false;
+  }
+}
+
 bool TSourceLink::SendQueued(QString* error) {
+  if (FTls) return SendQueuedTls(error);
   constexpr int kMaxPieces = 64;
   for (;;) {
     // Everything queued goes out in one call (one packet where it fits):
@@ -237,36 +415,39 @@ bool TSourceLink::SendQueued(QString* error) {
       *error = SocketError(TSocketErrorText::FromErrno(errno, FTarget.host, FTarget.port));
       return false;
     }
-    FPending -= n;
-    FWrittenTotal += static_cast<uint64_t>(n);
-    FSendSize += n;
-    {
-      std::lock_guard<std::mutex> lock(FLock);
-      while (n > 0 && !FQueue.empty()) {
-        const qsizetype left = FQueue.front().size() - FFrontSent;
-        if (n < left) {
-          FFrontSent += n;
-          n = 0;
-        } else {
-          n -= left;
-          FQueue.pop_front();
-          FFrontSent = 0;
-        }
-      }
-    }
+    Account(n);
   }
 }
 
 bool TSourceLink::DrainIncoming(QString* error) {
   char scratch[kReadScratch];
+  if (FTls) {
+    for (int dropped = 0; dropped < kDrainPerPass;) {
+      short wait = POLLIN;
+      bool closed = false;
+      const ssize_t n = ReceiveSome(scratch, sizeof scratch, &wait, &closed, error);
+      if (n > 0) {
+        dropped += static_cast<int>(n);
+        if (!HearLateAnswer(scratch, n, false, error)) return false;
+        continue;
+      }
+      if (n == 0) return true;
+      if (closed && HearLateAnswer(nullptr, 0, true, error))
+        *error = SocketError(TSocketErrorText::ClosedByServer(FTarget.host, FTarget.port));
+      return false;
+    }
+    return true;
+  }
   for (int dropped = 0; dropped < kDrainPerPass;) {
     const ssize_t n = ::recv(FSocket, scratch, sizeof scratch, MSG_DONTWAIT);
     if (n > 0) {  // read and dropped: the server's words after its answer mean nothing to us
       dropped += static_cast<int>(n);
+      if (!HearLateAnswer(scratch, n, false, error)) return false;
       continue;
     }
     if (n == 0) {
-      *error = SocketError(TSocketErrorText::ClosedByServer(FTarget.host, FTarget.port));
+      if (HearLateAnswer(nullptr, 0, true, error))
+        *error = SocketError(TSocketErrorText::ClosedByServer(FTarget.host, FTarget.port));
       return false;
     }
     if (errno == EINTR) continue;
@@ -277,23 +458,55 @@ bool TSourceLink::DrainIncoming(QString* error) {
   return true;
 }
 
-bool TSourceLink::AwaitAnswer(QString* error) {
+bool TSourceLink::HearLateAnswer(const char* bytes, ssize_t n, bool closed, QString* error) {
+  if (!FAwaitingFinal) return true;
+  FLateAnswer.append(bytes, std::min<qsizetype>(n, TServerAnswer::kHeadLimit - FLateAnswer.size()));
+  const TServerAnswer answer = TServerAnswer::Judge(TServerAnswer::TProtocol::IcecastPut, FLateAnswer, closed);
+  switch (answer.Verdict) {
+    case TServerAnswer::TVerdict::Incomplete:
+      return true;
+    case TServerAnswer::TVerdict::Refused:
+    case TServerAnswer::TVerdict::MethodUnknown:
+      FAwaitingFinal = false;
+      *error = answer.Message();
+      return false;
+    case TServerAnswer::TVerdict::Accepted:
+    case TServerAnswer::TVerdict::Garbage:
+      break;  // a yes, or no answer at all: what follows is dropped as ever
+  }
+  FAwaitingFinal = false;
+  FLateAnswer.clear();
+  return true;
+}
+
+bool TSourceLink::AwaitAnswer(TServerAnswer::TProtocol protocol, bool* methodUnknown, QString* error) {
   // The answer gets the whole connect limit of its own, counted from the
   // moment the request has left.
   FDeadlineMs = NowMs() + FConnectTimeoutMs;
   QByteArray received;
   bool closed = false;
+  short wait = POLLIN;
   for (;;) {
-    const TServerAnswer answer = TServerAnswer::Judge(FTarget.protocol, received, closed);
-    if (answer.Verdict == TServerAnswer::TVerdict::Accepted) return true;
+    const TServerAnswer answer = TServerAnswer::Judge(protocol, received, closed);
+    if (answer.Verdict == TServerAnswer::TVerdict::Accepted) {
+      // A bare "100 Continue" may come from a proxy in front of the server,
+      // whose own answer then follows the first audio: it is listened for.
+      FAwaitingFinal = answer.Status < 200;
+      FLateAnswer.clear();
+      return true;
+    }
     if (answer.Verdict != TServerAnswer::TVerdict::Incomplete) {
+      *methodUnknown = answer.Verdict == TServerAnswer::TVerdict::MethodUnknown;
       *error = answer.Message();
       return false;
     }
     if (closed) {
+      // A server that drops a PUT without a word may not know the method
+      // (Icecast 2.4 does so with methods it does not know): worth the fallback.
+      *methodUnknown = protocol == TServerAnswer::TProtocol::IcecastPut && received.isEmpty();
       // A SHOUTcast-style server refuses a wrong password by closing without a word.
       *error =
-          FTarget.protocol == TServerAnswer::TProtocol::Shoutcast
+          protocol == TServerAnswer::TProtocol::Shoutcast
               ? SocketError(
                     QStringLiteral("サーバーが応答せずに接続を閉じました。パスワードを確認してください。"))
               : SocketError(QStringLiteral(
@@ -309,29 +522,22 @@ bool TSourceLink::AwaitAnswer(QString* error) {
                                .arg(FTarget.port));
       return false;
     }
-    pollfd p[2] = {{FSocket, POLLIN, 0}, {FWake[0], POLLIN, 0}};
-    if (::poll(p, 2, static_cast<int>(std::min<int64_t>(MsLeft(), kLoopMs))) < 0 && errno != EINTR) {
-      *error = SocketError(TSocketErrorText::FromErrno(errno, FTarget.host, FTarget.port));
-      return false;
-    }
-    if (p[1].revents) {
-      char drain[64];
-      while (::read(FWake[0], drain, sizeof drain) > 0) {
+    // A TLS session may hold decrypted bytes while the socket is quiet.
+    if (!(FTls && FTls->HasBuffered())) {
+      pollfd p[2] = {{FSocket, wait, 0}, {FWake[0], POLLIN, 0}};
+      if (::poll(p, 2, static_cast<int>(std::min<int64_t>(MsLeft(), kLoopMs))) < 0 && errno != EINTR) {
+        *error = SocketError(TSocketErrorText::FromErrno(errno, FTarget.host, FTarget.port));
+        return false;
       }
+      if (p[1].revents) DrainWake(FWake[0]);
+      if (!p[0].revents) continue;
     }
-    if (!p[0].revents) continue;
     // Never more than the head may hold: the verdict comes at the limit at the latest.
     char buffer[kReadScratch];
     const size_t room = static_cast<size_t>(TServerAnswer::kHeadLimit - received.size());
-    const ssize_t n = ::recv(FSocket, buffer, std::min(sizeof buffer, room), MSG_DONTWAIT);
-    if (n > 0) {
-      received.append(buffer, n);
-    } else if (n == 0 || errno == ECONNRESET) {
-      closed = true;
-    } else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
-      *error = SocketError(TSocketErrorText::FromErrno(errno, FTarget.host, FTarget.port));
-      return false;
-    }
+    const ssize_t n = ReceiveSome(buffer, std::min(sizeof buffer, room), &wait, &closed, error);
+    if (n > 0) received.append(buffer, n);
+    else if (n < 0 && !closed) return false;
   }
 }
 
@@ -359,15 +565,17 @@ void TSourceLink::NoteProgress() {
 void TSourceLink::Run() {
   RaiseCurrentThreadPriority();  // live audio: like the capture and the encoder, where allowed
   QString error;
-  if (!Connect(&error) || !SendAll(FTarget.handshake, &error) || !AwaitAnswer(&error) ||
-      !SendAll(FTarget.afterAnswer, &error)) {
+  bool methodUnknown = false;
+  bool open = Open(FTarget.handshake, &methodUnknown, &error);
+  if (!open && methodUnknown && !FTarget.fallbackHandshake.isEmpty() && !FCloseRequested.load()) {
+    CloseSocket();
+    open = Open(FTarget.fallbackHandshake, &methodUnknown, &error);
+  }
+  if (!open || !SendAll(FTarget.afterAnswer, &error)) {
     if (FCloseRequested.load()) FState = TState::Closed;
     Fail(true, error);
     // Closed at once, not when the link is reaped: the server sees the end now.
-    if (FSocket >= 0) {
-      ::close(FSocket);
-      FSocket = -1;
-    }
+    CloseSocket();
     FFinished = true;
     return;
   }
@@ -401,23 +609,24 @@ void TSourceLink::Run() {
       if (!sendNow) timeout = static_cast<int>(std::min<int64_t>(kLoopMs, kSendHoldMs - held));
     }
     short events = POLLIN;
-    if (sendNow) events |= POLLOUT;
+    // A TLS write that waits for the server's bytes (a renegotiation) is
+    // retried when the socket becomes readable, not spun on writability.
+    if (sendNow && !FWriteWaitsForRead) events |= POLLOUT;
     pollfd p[2] = {{FSocket, events, 0}, {FWake[0], POLLIN, 0}};
     const int ready = ::poll(p, 2, timeout);
     if (ready < 0 && errno != EINTR) {
       Fail(false, SocketError(TSocketErrorText::FromErrno(errno, FTarget.host, FTarget.port)));
       break;
     }
-    if (p[1].revents) {
-      char drain[64];
-      while (::read(FWake[0], drain, sizeof drain) > 0) {
-      }
-    }
-    if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) && !DrainIncoming(&error)) {
+    if (p[1].revents) DrainWake(FWake[0]);
+    const bool incoming = (p[0].revents & (POLLIN | POLLHUP | POLLERR)) || (FTls && FTls->HasBuffered());
+    if (incoming && !DrainIncoming(&error)) {
       Fail(false, error);
       break;
     }
-    if (sendNow && (p[0].revents & POLLOUT)) {
+    const bool writable = (p[0].revents & POLLOUT) || (FWriteWaitsForRead && (p[0].revents & POLLIN));
+    if (sendNow && writable) {
+      FWriteWaitsForRead = false;
       if (!SendQueued(&error)) {
         Fail(false, error);
         break;
@@ -427,8 +636,8 @@ void TSourceLink::Run() {
     NoteProgress();
   }
   if (FState.load() == TState::Open) FState = TState::Closed;
+  if (FTls) FTls->Shutdown();
   ::shutdown(FSocket, SHUT_RDWR);
-  ::close(FSocket);
-  FSocket = -1;
+  CloseSocket();
   FFinished = true;
 }

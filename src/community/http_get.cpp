@@ -4,10 +4,24 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslError>
 #include <QTimer>
 #include <memory>
 
 #include "net/capped_reply.h"
+#include "net/tls_client.h"
+
+namespace {
+
+// Whether the server's certificate is the pinned one (hex digits, upper case).
+bool ShowsPinned(QNetworkReply* reply, const QByteArray& pin) {
+  const QSslCertificate peer = reply->sslConfiguration().peerCertificate();
+  return !peer.isNull() && peer.digest(QCryptographicHash::Sha256).toHex().toUpper() == pin;
+}
+
+}  // namespace
 
 THttpGetReply HttpGet(const THttpGetRequest& request, const std::atomic<bool>* cancel) {
   THttpGetReply out;
@@ -25,6 +39,18 @@ THttpGetReply HttpGet(const THttpGetRequest& request, const std::atomic<bool>* c
 
   QEventLoop loop;
   QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  const QByteArray pin = TTlsClient::NormalizedFingerprint(request.PinnedSha256);
+  if (!pin.isEmpty()) {
+    // Pinned: that certificate and no other, trusted by an authority or not
+    // (the same rule as the source connection's).
+    QNetworkReply* r = reply.get();
+    QObject::connect(r, &QNetworkReply::sslErrors, r, [r, pin](const QList<QSslError>&) {
+      if (ShowsPinned(r, pin)) r->ignoreSslErrors();
+    });
+    QObject::connect(r, &QNetworkReply::encrypted, r, [r, pin] {
+      if (!ShowsPinned(r, pin)) r->abort();
+    });
+  }
   QTimer cancelWatch;
   if (cancel) {
     QObject::connect(&cancelWatch, &QTimer::timeout, &loop, [&]() {

@@ -16,6 +16,9 @@ struct THttpGetRequest {
   int TimeoutMs = 15000;                         // no byte for this long ends the request
   qint64 MaxBytes = 4 * 1024 * 1024;             // a longer body ends the request while it arrives
   QString What;                                  // names the fetch in messages
+  // For an https URL: the SHA-256 fingerprint ("AB:CD:...") of the one
+  // certificate the server may show; empty: the system's authorities decide.
+  QByteArray PinnedSha256;
 };
 
 struct THttpGetReply {

@@ -18,7 +18,7 @@ QUrl ServerUrl(const TMonitorBroadcast& b, const QString& path, const QByteArray
   if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
     host = host.mid(1, host.size() - 2);
   QUrl url;
-  url.setScheme(QStringLiteral("http"));
+  url.setScheme(b.Tls ? QStringLiteral("https") : QStringLiteral("http"));
   url.setHost(host);
   url.setPort(b.Port);
   url.setPath(path);
@@ -100,6 +100,7 @@ void TListenerPoll::RunShoutcast(const TMonitorBroadcast& b) {
   request.Headers = {{"User-Agent", "Mozilla/4.0 (compatible; Tavirel)"}};
   request.MaxBytes = kMaxStatistics;
   request.What = QStringLiteral("サーバーの統計");
+  request.PinnedSha256 = b.PinnedSha256;
   const THttpGetReply reply = HttpGet(request, &FCancel);
   if (reply.TooLarge) PostFailure(reply.Error);
   const TListenerCounts counts = listener_counts::FromShoutcastXml(reply.Ok ? reply.Body : QByteArray());
@@ -140,6 +141,7 @@ void TListenerPoll::RunIcecast(const TMonitorBroadcast& b) {
   list.Headers = {{"Authorization", "Basic " + (QByteArray("source:") + b.Password.toUtf8()).toBase64()}};
   list.MaxBytes = kMaxStatistics;
   list.What = QStringLiteral("サーバーのリスナー一覧");
+  list.PinnedSha256 = b.PinnedSha256;
   const THttpGetReply listReply = HttpGet(list, &FCancel);
   if (listReply.TooLarge) PostFailure(listReply.Error);
   std::optional<QList<qint64>> ids;
@@ -149,6 +151,7 @@ void TListenerPoll::RunIcecast(const TMonitorBroadcast& b) {
   status.Url = ServerUrl(b, QStringLiteral("/status-json.xsl"));
   status.MaxBytes = kMaxStatistics;
   status.What = QStringLiteral("サーバーの状態");
+  status.PinnedSha256 = b.PinnedSha256;
   const THttpGetReply statusReply = HttpGet(status, &FCancel);
   if (statusReply.TooLarge) PostFailure(statusReply.Error);
   std::optional<TListenerCounts> counts;

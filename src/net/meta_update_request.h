@@ -17,6 +17,8 @@ struct TMetaUpdateSnapshot {
   bool utf8 = false;       // "Charset" is utf-8
   bool oggStream = false;  // the stream is Ogg Vorbis
   QString title;
+  bool tls = false;         // the server is reached over TLS (as the source connection)
+  QByteArray pinnedSha256;  // the server certificate's pinned fingerprint, empty: the system's authorities
 };
 
 class TMetaUpdateRequest {

@@ -1,8 +1,13 @@
 #include "net/meta_updater.h"
 
+#include <poll.h>
+
+#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <chrono>
 #include <thread>
+
+#include "net/tls_client.h"
 
 namespace {
 constexpr int kStepMs = 100;      // how often a waiting worker looks at the terminate request
@@ -10,6 +15,13 @@ constexpr int kConnectMs = 5000;  // an unreachable server costs at most this
 constexpr int kReplyMs = 5000;    // the reply is read for its status and to close politely
 constexpr int kRetriesWhileSourceStarts = 4;
 constexpr int kRetryDelayMs = 300;
+constexpr int kReplyKept = 64;    // bytes of the reply kept for its status
+
+// Waits up to kStepMs for what a TLS call asked of the socket.
+void AwaitSocket(int fd, TTlsClient::TIo io) {
+  pollfd p{fd, static_cast<short>(io == TTlsClient::TIo::WantWrite ? POLLOUT : POLLIN), 0};
+  ::poll(&p, 1, kStepMs);
+}
 }  // namespace
 
 TMetaUpdater::~TMetaUpdater() { TerminateAndWait(); }
@@ -74,7 +86,12 @@ bool TMetaUpdater::Exchange(const TMetaUpdateSnapshot& snapshot, const QByteArra
   socket.connectToHost(TMetaUpdateRequest::ConnectHost(snapshot.server), static_cast<quint16>(snapshot.port));
   for (int waited = 0; !FTerminate && waited < kConnectMs; waited += kStepMs)
     if (socket.waitForConnected(kStepMs) || socket.state() == QAbstractSocket::UnconnectedState) break;
-  if (!FTerminate && socket.state() == QAbstractSocket::ConnectedState) {
+  if (!FTerminate && socket.state() == QAbstractSocket::ConnectedState && snapshot.tls) {
+    // The socket is only connected by Qt here: every byte goes through the TLS session on its descriptor.
+    QByteArray reply;
+    written = ExchangeTls(snapshot, static_cast<int>(socket.socketDescriptor()), request, &reply);
+    *status = TMetaUpdateRequest::ReplyStatus(reply);
+  } else if (!FTerminate && socket.state() == QAbstractSocket::ConnectedState) {
     socket.write(request);
     while (!FTerminate && socket.bytesToWrite() > 0 && socket.waitForBytesWritten(kStepMs)) {
     }
@@ -89,5 +106,35 @@ bool TMetaUpdater::Exchange(const TMetaUpdateSnapshot& snapshot, const QByteArra
     *status = TMetaUpdateRequest::ReplyStatus(reply);
   }
   socket.abort();
+  return written;
+}
+
+bool TMetaUpdater::ExchangeTls(const TMetaUpdateSnapshot& snapshot, int fd, const QByteArray& request,
+                               QByteArray* reply) {
+  TTlsClient tls(fd, TMetaUpdateRequest::ConnectHost(snapshot.server), snapshot.pinnedSha256);
+  if (!tls.Handshake(kConnectMs, -1, [this] { return FTerminate.load(); })) return false;
+  QElapsedTimer clock;
+  clock.start();
+  qsizetype sent = 0;
+  TTlsClient::TIo io = TTlsClient::TIo::Done;
+  while (!FTerminate && sent < request.size() && clock.elapsed() < kReplyMs) {
+    const int n = tls.Write(request.constData() + sent, static_cast<int>(request.size() - sent), &io);
+    if (n > 0) sent += n;
+    else if (io == TTlsClient::TIo::WantRead || io == TTlsClient::TIo::WantWrite) AwaitSocket(fd, io);
+    else break;
+  }
+  const bool written = sent == request.size();
+  char buffer[4096];
+  while (written && !FTerminate && clock.elapsed() < kReplyMs) {
+    const int n = tls.Read(buffer, sizeof buffer, &io);
+    if (n > 0) {
+      if (reply->size() < kReplyKept) reply->append(buffer, n);
+    } else if (io == TTlsClient::TIo::WantRead || io == TTlsClient::TIo::WantWrite) {
+      AwaitSocket(fd, io);
+    } else {
+      break;  // the server closed, as it does after its answer
+    }
+  }
+  tls.Shutdown();
   return written;
 }

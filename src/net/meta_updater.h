@@ -2,7 +2,9 @@
 // Runs one title update at a time on its own thread. A request made while one
 // is running is dropped. A title the server refused because the source was
 // not there yet (400) is tried again shortly; a refusal that stays is handed
-// to the owner (SetOnAnswered) so that it can be shown.
+// to the owner (SetOnAnswered) so that it can be shown. With `tls` in the
+// snapshot the request goes over TLS, trusted by the same rule as the source
+// connection (the system's authorities, or the pinned certificate).
 
 #include <QByteArray>
 #include <atomic>
@@ -39,6 +41,9 @@ class TMetaUpdater {
   // One request on the worker thread: true when it was written; *status is
   // the server's HTTP status, 0 when there was none.
   bool Exchange(const TMetaUpdateSnapshot& snapshot, const QByteArray& request, int* status);
+  // The same over TLS on the connected socket `fd` (owned by the caller):
+  // the request is written, the reply's first bytes land in *reply.
+  bool ExchangeTls(const TMetaUpdateSnapshot& snapshot, int fd, const QByteArray& request, QByteArray* reply);
 
   std::atomic<bool> FTerminate{false};
   std::function<void(const QByteArray&)> FOnFinished;

@@ -225,9 +225,11 @@ TEST(SourceRequestText, ControlCharactersNeverAddHeaderLines) {
     r.Program.Mount = "/li ve" + value;
     r.Program.Password = value;
     r.Program.IRC = value;
+    r.Program.Server = "radio.example" + value;
     r.Program.Charset = "UTF-8";
     r.Format = TStreamFormat{"audio/mpeg", "44100", "128", "2"};
-    for (const QByteArray& request : {source_handshake::IcecastHandshake(r), source_handshake::ShoutcastHandshake(r)}) {
+    for (const QByteArray& request : {source_handshake::IcecastHandshake(r), source_handshake::IcecastPutHandshake(r),
+                                      source_handshake::ShoutcastHandshake(r)}) {
       EXPECT_FALSE(request.contains('\0'));
       QList<QByteArray> lines = request.split('\n');
       for (const QByteArray& line : lines) EXPECT_FALSE(line.chopped(line.endsWith('\r') ? 1 : 0).contains('\r'));
@@ -239,6 +241,25 @@ TEST(SourceRequestText, ControlCharactersNeverAddHeaderLines) {
     }
     EXPECT_TRUE(source_handshake::IcecastHandshake(r).startsWith("SOURCE /li%20vea"));
   }
+}
+
+// The PUT request carries the SOURCE request's headers unchanged, with the
+// HTTP/1.1 request line, the Host header and the 100-continue expectation.
+TEST(SourceRequestText, PutRequestIsTheSourceRequestOverHttp11) {
+  TSourceRequest r;
+  r.Program.Server = "radio.example";
+  r.Program.Port = 8443;
+  r.Program.Mount = "/live";
+  r.Program.Password = "pekun";
+  r.Program.Title = QStringLiteral("朝の放送");
+  r.Program.Charset = "Shift-JIS";
+  r.Format = TStreamFormat{"audio/mpeg", "44100", "128", "2"};
+  const QByteArray source = source_handshake::IcecastHandshake(r);
+  const QByteArray put = source_handshake::IcecastPutHandshake(r);
+  const QByteArray headers = source.mid(source.indexOf("\r\n") + 2);
+  EXPECT_EQ(put, "PUT /live HTTP/1.1\r\nHost: radio.example:8443\r\n" + headers.chopped(2) +
+                     "Expect: 100-continue\r\n\r\n");
+  EXPECT_TRUE(put.contains("ice-name: " + kSjisTitle + "\r\n"));
 }
 
 }  // namespace

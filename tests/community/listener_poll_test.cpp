@@ -12,6 +12,7 @@
 #include "support/endless_http_server.h"
 #include "support/event_pump.h"
 #include "support/icecast_server.h"
+#include "support/test_certificates.h"
 #include "support/test_env.h"
 #include "support/widget_app.h"
 
@@ -172,6 +173,46 @@ TEST(ListenerPoll, IcecastOutsideTheDirectory) {
   EXPECT_EQ(run.Run(s), TMessages({{0, 0}, {1, 0}, {3, 2}, {4, 0}}));
   source.kill();
   source.waitForFinished();
+}
+
+// A server reached over TLS is polled over https: with its certificate
+// pinned the counts come; untrusted or another certificate pinned, nothing.
+TEST(ListenerPoll, IcecastOverTls) {
+  testenv::WidgetApp();
+  TestCertificates certificates;
+  ASSERT_TRUE(certificates.Make()) << certificates.Error().toStdString();
+  IcecastServer server;
+  server.TlsCertificate = certificates.SelfSignedPem();
+  ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+  FakeDirectory directory;
+  directory.SetIndex(Fixture("list.v2.txt"), FakeDirectory::TCoding::Gzip);
+  IcecastSource source;
+  ASSERT_TRUE(source.Open(server.Port(), "/live", server.SourcePassword, "tls"));
+  ASSERT_TRUE(server.WaitForSource("/live"));
+  ASSERT_TRUE(source.Send(QByteArray(16384, '\0')));
+  IcecastListener listener;
+  ASSERT_TRUE(listener.Open(server.Port(), "/live"));
+
+  const TMessages counted = {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 0}};
+  const TMessages nothing = {{0, 0}, {4, 0}};
+  const struct {
+    const char* name;
+    QByteArray pin;
+    TMessages expected;
+  } cases[] = {
+      {"pinned", TestCertificates::Fingerprint(certificates.SelfSignedPem()), counted},
+      {"untrusted", {}, nothing},
+      {"another certificate pinned", TestCertificates::Fingerprint(certificates.OtherSelfSignedPem()), nothing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PollRun run;
+    auto s = Snapshot("127.0.0.1", server.TlsPort(), "/live", 0, directory.Host());
+    s.Broadcast.Password = server.SourcePassword;
+    s.Broadcast.Tls = true;
+    s.Broadcast.PinnedSha256 = c.pin;
+    EXPECT_EQ(run.Run(s), c.expected);
+  }
 }
 
 // Servers whose every answer never ends: each fetch stops at its cap while the

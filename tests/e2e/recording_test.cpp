@@ -232,7 +232,8 @@ TEST_F(Recording, OnAirWithoutMusicOrBoardLeavesTheirLibrariesUnloaded) {
   const QByteArray mapped = maps.readAll();
   ASSERT_TRUE(mapped.contains("libpulse.so")) << "not the maps of the program on air";
   for (const char* library :
-       {"libavformat", "libavcodec", "libtavirel_decode", "libtavirel_http", "libcpp-httplib", "libssl", "libcrypto"})
+       {"libavformat", "libavcodec", "libtavirel_decode", "libtavirel_http", "libtavirel_tls", "libcpp-httplib", "libssl",
+        "libcrypto"})
     EXPECT_FALSE(mapped.contains(library)) << library;
 }
 

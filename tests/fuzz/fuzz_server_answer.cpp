@@ -21,7 +21,10 @@ void Check(TServerAnswer::TProtocol protocol, const QByteArray& bytes, bool clos
     abort();
   if (a.Verdict == V::Incomplete && (bytes.size() >= TServerAnswer::kHeadLimit || (closed && !bytes.isEmpty())))
     abort();
-  if (a.Verdict != V::Incomplete && !closed && bytes.size() <= TServerAnswer::kHeadLimit) {
+  // A PUT's bare "100 Continue" is the go-ahead only because nothing came
+  // with it, so later bytes may change that verdict; every other one stands.
+  const bool goAhead = protocol == TServerAnswer::TProtocol::IcecastPut && a.Status < 200;
+  if (a.Verdict != V::Incomplete && !closed && bytes.size() <= TServerAnswer::kHeadLimit && !goAhead) {
     const TServerAnswer more = TServerAnswer::Judge(protocol, bytes + "\r\n\r\nHTTP/1.0 200 OK\r\n\r\n", false);
     if (more.Verdict != a.Verdict || more.Status != a.Status || more.Consumed != a.Consumed) abort();
   }
@@ -31,7 +34,8 @@ void Check(TServerAnswer::TProtocol protocol, const QByteArray& bytes, bool clos
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-  for (const auto protocol : {TServerAnswer::TProtocol::Icecast, TServerAnswer::TProtocol::Shoutcast})
+  for (const auto protocol : {TServerAnswer::TProtocol::Icecast, TServerAnswer::TProtocol::Shoutcast,
+                              TServerAnswer::TProtocol::IcecastPut})
     for (const bool closed : {false, true}) Check(protocol, bytes, closed);
   return 0;
 }

@@ -62,7 +62,7 @@ TEST_F(InstalledProgram, LayoutIsInItsPlaces) {
                           "lib/tavirel/encoder/ZadaVarede", "lib/tavirel/encoder/qaac"})
     EXPECT_TRUE(QFileInfo(Installed(rel)).isExecutable()) << rel;
   for (const char* rel : {"lib/tavirel/libpavona.so", "lib/tavirel/liborrin.so", "lib/tavirel/libtavirel_decode.so",
-                          "lib/tavirel/libtavirel_http.so", "share/tavirel/Messages.ini", "share/tavirel/MountDictionary.ini",
+                          "lib/tavirel/libtavirel_http.so", "lib/tavirel/libtavirel_tls.so", "share/tavirel/Messages.ini", "share/tavirel/MountDictionary.ini",
                           "share/tavirel/Servers.ini", "share/tavirel/Genre.ini", "share/tavirel/Empty.ini",
                           "share/tavirel/help/index.html", "share/tavirel/bbs/template/finish.html",
                           "share/applications/org.tavirel.Tavirel.desktop",

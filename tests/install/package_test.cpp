@@ -65,6 +65,7 @@ TEST(DebianPackage, ControlAndContents) {
       {"./usr/lib/tavirel/liborrin.so", "-rw-r--r--"},
       {"./usr/lib/tavirel/libtavirel_decode.so", "-rw-r--r--"},
       {"./usr/lib/tavirel/libtavirel_http.so", "-rw-r--r--"},
+      {"./usr/lib/tavirel/libtavirel_tls.so", "-rw-r--r--"},
       {"./usr/lib/tavirel/encoder/lame", "-rwxr-xr-x"},
       {"./usr/lib/tavirel/encoder/qaac", "-rwxr-xr-x"},
       {"./usr/share/tavirel/Messages.ini", "-rw-r--r--"},

@@ -6,7 +6,13 @@
 #include <chrono>
 #include <future>
 
+#include <QFile>
+#include <QJsonObject>
+#include <cstdlib>
+
+#include "support/icecast_server.h"
 #include "support/raw_listener.h"
+#include "support/test_certificates.h"
 
 namespace {
 
@@ -121,5 +127,55 @@ TEST(MetaUpdater, ATitleRefusedForAMissingSourceIsTriedAgain) {
     EXPECT_EQ(server.Connections(), c.requests);
     for (int i = 0; i < server.Connections(); ++i) EXPECT_EQ(server.Received(i), TMetaUpdateRequest::HttpRequest(s));
     updater.TerminateAndWait();
+  }
+}
+
+// A title over TLS reaches a TLS Icecast 2 whose certificate comes from the
+// trusted test authority, or is pinned; a pin of another certificate lets
+// nothing through.
+TEST(MetaUpdater, TitleOverTlsReachesIcecast) {
+  TestCertificates certificates;
+  ASSERT_TRUE(certificates.Make()) << certificates.Error().toStdString();
+  setenv("SSL_CERT_FILE", QFile::encodeName(certificates.AuthorityPem()).constData(), 1);
+  IcecastServer server;
+  server.TlsCertificate = certificates.SignedServerPem();
+  ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+  IcecastSource source;
+  ASSERT_TRUE(source.Open(server.Port(), "/live", server.SourcePassword, "tls"));
+  ASSERT_TRUE(server.WaitForSource("/live"));
+  const struct {
+    const char* name;
+    QByteArray pin;
+    QString title;  // empty: the update must not get through
+  } cases[] = {
+      {"trusted authority", {}, QStringLiteral("夜のテスト 1")},
+      {"another certificate pinned", TestCertificates::Fingerprint(certificates.OtherSelfSignedPem()), {}},
+      {"own certificate pinned", TestCertificates::Fingerprint(certificates.SignedServerPem()),
+       QStringLiteral("夜のテスト 3")},
+  };
+  QString shown;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMetaUpdateSnapshot s = OnAir(server.TlsPort(), 0);
+    s.password = server.SourcePassword;
+    s.utf8 = true;
+    s.title = c.title.isEmpty() ? QStringLiteral("届かない題名") : c.title;
+    s.tls = true;
+    s.pinnedSha256 = c.pin;
+    TMetaUpdater updater;
+    std::promise<int> answered;
+    updater.SetOnAnswered([&](int status) { answered.set_value(status); });
+    ASSERT_TRUE(updater.Send(s));
+    EXPECT_EQ(answered.get_future().get(), c.title.isEmpty() ? 0 : 200);
+    updater.TerminateAndWait();
+    if (!c.title.isEmpty()) shown = c.title;
+    // The server applies a title as stream data passes, and its status page
+    // takes a moment to show it.
+    QString title;
+    for (int i = 0; i < 50 && title != shown; ++i, usleep(100000)) {
+      source.Send(QByteArray(4096, '\0'));
+      title = server.SourceStatus("/live").value_or(QJsonObject()).value("title").toString();
+    }
+    EXPECT_EQ(title, shown);
   }
 }

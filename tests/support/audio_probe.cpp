@@ -67,4 +67,16 @@ std::vector<int16_t> StereoTone(double hz, double seconds, double amplitude, int
   return pcm;
 }
 
+QByteArray LameMp3(const std::vector<int16_t>& pcm, int kbps) {
+  const QString lamePath = testenv::FindProgram("lame");
+  if (lamePath.isEmpty()) return {};
+  QProcess lame;
+  lame.start(lamePath, {"-r", "-s", "44.1", "--bitwidth", "16", "-b", QString::number(kbps), "--quiet", "-", "-"});
+  if (!lame.waitForStarted()) return {};
+  lame.write(reinterpret_cast<const char*>(pcm.data()), static_cast<qint64>(pcm.size() * 2));
+  lame.closeWriteChannel();
+  if (!lame.waitForFinished(30000) || lame.exitCode() != 0) return {};
+  return lame.readAllStandardOutput();
+}
+
 }  // namespace audioprobe

@@ -2,6 +2,7 @@
 // Listener-side checks on encoded audio, done by the real decoders:
 // ffprobe for what a stream announces, ffmpeg for what it sounds like.
 
+#include <QByteArray>
 #include <QMap>
 #include <QString>
 #include <cstdint>
@@ -26,5 +27,9 @@ double MiddleRms(const std::vector<int16_t>& samples);
 
 // Interleaved stereo 16-bit PCM of a sine tone (same on both channels).
 std::vector<int16_t> StereoTone(double hz, double seconds, double amplitude = 12000, int rate = 44100);
+
+// `pcm` (interleaved stereo 16-bit, 44.1 kHz) as MP3 made by the lame
+// program at `kbps`; empty when lame is missing or failed.
+QByteArray LameMp3(const std::vector<int16_t>& pcm, int kbps = 128);
 
 }  // namespace audioprobe

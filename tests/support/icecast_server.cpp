@@ -113,7 +113,12 @@ bool IcecastServer::Start() {
   if (FPid > 0) return true;
   const bool restart = FPort != 0;
   if (!restart) FPort = testenv::FreeLoopbackPort(true);
-  if (FPort == 0) {
+  for (int tries = 0; !restart && !TlsCertificate.isEmpty() && tries < 10; ++tries) {
+    FTlsPort = testenv::FreeLoopbackPort();
+    if (FTlsPort != FPort && FTlsPort != FPort + 1) break;
+    FTlsPort = 0;
+  }
+  if (FPort == 0 || (!TlsCertificate.isEmpty() && FTlsPort == 0)) {
     FError = "no free pair of loopback ports";
     return false;
   }
@@ -135,6 +140,13 @@ bool IcecastServer::Start() {
     for (const QString& m : CharsetMounts)
       mounts += "<mount><mount-name>" + m + "</mount-name><charset>" + MountCharset + "</charset></mount>";
   }
+  QString tlsSocket, tlsPath;
+  if (!TlsCertificate.isEmpty()) {
+    tlsSocket = QString("<listen-socket><port>%1</port><bind-address>127.0.0.1</bind-address><ssl>1</ssl>"
+                        "</listen-socket>")
+                    .arg(FTlsPort);
+    tlsPath = "<ssl-certificate>" + TlsCertificate + "</ssl-certificate>";
+  }
   const QString config =
       QString(
           "<icecast><location>test</location><admin>test@localhost</admin><hostname>127.0.0.1</hostname>"
@@ -145,15 +157,15 @@ bool IcecastServer::Start() {
           "<authentication><source-password>%1</source-password><relay-password>%1</relay-password>"
           "<admin-user>%2</admin-user><admin-password>%3</admin-password></authentication>"
           "<listen-socket><port>%4</port><bind-address>127.0.0.1</bind-address>"
-          "<shoutcast-mount>%5</shoutcast-mount></listen-socket>"
+          "<shoutcast-mount>%5</shoutcast-mount></listen-socket>%9"
           "%8<fileserve>1</fileserve>"
           "<paths><basedir>/usr/share/icecast2</basedir><logdir>%6/log</logdir>"
-          "<webroot>/usr/share/icecast2/web</webroot><adminroot>/usr/share/icecast2/admin</adminroot></paths>"
+          "<webroot>/usr/share/icecast2/web</webroot><adminroot>/usr/share/icecast2/admin</adminroot>%10</paths>"
           "<logging><accesslog>access.log</accesslog><errorlog>error.log</errorlog><loglevel>3</loglevel>"
           "</logging>%7</icecast>\n")
           .arg(SourcePassword, AdminUser, AdminPassword)
           .arg(FPort)
-          .arg(ShoutcastMount, d, security, mounts);
+          .arg(ShoutcastMount, d, security, mounts, tlsSocket, tlsPath);
   QFile file(d + "/icecast.xml");
   if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) < 0) {
     FError = "cannot write the configuration";
@@ -339,6 +351,8 @@ bool IcecastSource::Open(quint16 port, const QString& mount, const QString& pass
                                "ice-name: " + name.toUtf8() + "\r\n\r\n";
   return SendAll(FFd, handshake);
 }
+
+bool IcecastSource::Send(const QByteArray& bytes) { return FFd >= 0 && SendAll(FFd, bytes); }
 
 void IcecastSource::Close() {
   if (FFd >= 0) close(FFd);

@@ -37,6 +37,10 @@ class IcecastServer {
 
   quint16 Port() const { return FPort; }
   quint16 ShoutcastPort() const { return static_cast<quint16>(FPort + 1); }
+  // Set before the first Start: a PEM file with the server's certificate and
+  // key; the server then also listens with TLS on TlsPort() (0 without).
+  QString TlsCertificate;
+  quint16 TlsPort() const { return FTlsPort; }
   QString SourcePassword = QStringLiteral("hackme");
   QString AdminUser = QStringLiteral("admin");
   QString AdminPassword = QStringLiteral("adminpass");
@@ -64,6 +68,7 @@ class IcecastServer {
  private:
   QTemporaryDir FDir;
   quint16 FPort = 0;
+  quint16 FTlsPort = 0;
   pid_t FPid = -1;
   QString FError;
 };
@@ -98,6 +103,8 @@ class IcecastSource {
   ~IcecastSource() { Close(); }
   // Connects to 127.0.0.1:port; false when the connection or the handshake failed.
   bool Open(quint16 port, const QString& mount, const QString& password, const QString& name);
+  // Sends stream bytes (a server applies a new title as data passes).
+  bool Send(const QByteArray& bytes);
   void Close();
 
  private:

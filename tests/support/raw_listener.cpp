@@ -103,11 +103,20 @@ void RawListener::Run() {
       Connection& c = FConnections[index];
       if (n > 0) {
         c.bytes.append(buffer, n);
-        if (const auto reply = HttpReplyFor(index, c)) {
-          (void)!send(fds[i].fd, reply->constData(), reply->size(), MSG_NOSIGNAL);
+        if (c.answered && index < static_cast<size_t>(FollowUps.size()) && !FollowUps[index].isEmpty()) {
+          const QByteArray& late = FollowUps[index];
+          (void)!send(fds[i].fd, late.constData(), late.size(), MSG_NOSIGNAL);
           c.closed = true;
           close(fds[i].fd);
           clients.erase(fds[i].fd);
+        } else if (const auto reply = HttpReplyFor(index, c)) {
+          (void)!send(fds[i].fd, reply->constData(), reply->size(), MSG_NOSIGNAL);
+          c.answered = true;
+          if (!KeepOpenAfterReply || reply->isEmpty()) {
+            c.closed = true;
+            close(fds[i].fd);
+            clients.erase(fds[i].fd);
+          }
         }
       } else {
         c.closed = true;
@@ -121,7 +130,7 @@ void RawListener::Run() {
 }
 
 std::optional<QByteArray> RawListener::HttpReplyFor(size_t index, const Connection& c) const {
-  if (HttpReplies.isEmpty() || c.closed || !c.bytes.contains("\r\n\r\n")) return std::nullopt;
+  if (HttpReplies.isEmpty() || c.closed || c.answered || !c.bytes.contains("\r\n\r\n")) return std::nullopt;
   return HttpReplies[static_cast<qsizetype>(std::min<size_t>(index, HttpReplies.size() - 1))];
 }
 

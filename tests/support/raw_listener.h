@@ -41,6 +41,13 @@ class RawListener {
   // last one for all later connections) once its request head (up to the
   // empty line) has arrived, and is then closed.
   QList<QByteArray> HttpReplies;
+  // Set before Start: a connection stays open after its (non-empty) HTTP
+  // reply and goes on recording, as a server that took a source does.
+  bool KeepOpenAfterReply = false;
+  // Set before Start, with KeepOpenAfterReply: connection i, once it sends
+  // more after its reply, gets FollowUps[i] (when there is a non-empty one)
+  // and is closed, as a proxy relays its server's late answer.
+  QList<QByteArray> FollowUps;
   static QByteArray HttpOk() { return "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nOK"; }
 
   // Waits until the first connection delivered at least `bytes` bytes, or
@@ -59,6 +66,7 @@ class RawListener {
   struct Connection {
     QByteArray bytes;
     bool closed = false;
+    bool answered = false;
   };
   // The HTTP reply for a connection whose head has arrived, if it gets one.
   std::optional<QByteArray> HttpReplyFor(size_t index, const Connection& c) const;
