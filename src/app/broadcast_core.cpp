@@ -16,6 +16,7 @@
 #include "app/on_air_control.h"
 #include "app/station_server.h"
 #include "app/server_set.h"
+#include "app/source_target.h"
 #include "app/settings_store.h"
 #include "app/startup_listener.h"
 #include "app/station_bus.h"
@@ -98,6 +99,17 @@ TBroadcastCore::TBroadcastCore(const TProgramPaths& paths, std::unique_ptr<TDial
   Servers->FurtherSource = [this] { return TStationServer::FurtherInUse(Model->Values()); };
   Servers->ReconnectSecondsSource = [this] { return stored_settings::Reconnect(Model->Values()).seconds; };
   Servers->CurrentTitle = [this] { return OneLineTitle(Titles->Title()); };
+  // TLS, the pinned certificate and the source method of each server.
+  OnAir->PrimaryReach = [this] { return TStationServer::Read(Model->Values(), 1); };
+  OnAir->PinCertificate = [this](const QString& fp) { Model->SetValue(QStringLiteral("Server/Pin"), fp); };
+  Servers->TrustCertificate = [this](const TStationServer& server, const QString& fp) {
+    if (!FDialogs->Interactive()) return false;
+    if (!FDialogs->AskYesNo(source_target::PinQuestion(server.Label(), fp), Msg("MSG_NOTIFY"),
+                            TDialogService::TIcon::Warning))
+      return false;
+    Model->SetValue(TStationServer::Section(server.Slot) + QStringLiteral("/Pin"), fp);
+    return true;
+  };
   connect(Titles, &TTitleService::TitleSent, Servers, &TServerSet::SendTitle);
   // The General page's server away while others carry the broadcast: the
   // status line says why until it is back, and then it gets the title again.
@@ -126,6 +138,9 @@ TBroadcastCore::TBroadcastCore(const TProgramPaths& paths, std::unique_ptr<TDial
     s.mount = p.Mount;
     s.utf8 = p.Utf8();
     s.oggStream = p.Mount.endsWith(QLatin1String(".ogg"), Qt::CaseInsensitive);
+    const TStationServer reach = TStationServer::Read(Model->Values(), 1);
+    s.tls = reach.Tls && !p.OfflineMode;
+    s.pinnedSha256 = reach.Pin.toLatin1();
     return s;
   };
   StatusTimers->ProgramSource = [this] { return ProgramSource(); };
@@ -221,7 +236,9 @@ void TBroadcastCore::CreateMonitor() {
   connect(OnAir, &TOnAirControl::BroadcastStarted, this, [this] {
     const TProgramInfo& p = OnAir->Program;
     Monitor->DirectoryHost = DirectoryHost();
-    Monitor->BroadcastStarted(TMonitorBroadcast{p.Server, p.Port, p.Mount, p.Password, p.Type, p.Title, p.OfflineMode});
+    const TStationServer reach = TStationServer::Read(Model->Values(), 1);
+    Monitor->BroadcastStarted(TMonitorBroadcast{p.Server, p.Port, p.Mount, p.Password, p.Type, p.Title, p.OfflineMode,
+                                                reach.Tls && !p.OfflineMode, reach.Pin.toLatin1()});
   });
   connect(OnAir, &TOnAirControl::BroadcastStopped, Monitor, &TListenerMonitor::BroadcastStopped);
 }

@@ -13,4 +13,5 @@ class TConsoleDialogService : public TDialogService {
   std::optional<QString> InputQuery(const QString& caption, const QString& prompt,
                                     const QString& initial) override;
   void ShowErrorDialog(const QString& text) override;
+  bool Interactive() const override { return false; }
 };

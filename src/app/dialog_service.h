@@ -22,4 +22,7 @@ class TDialogService {
                                             const QString& initial) = 0;
   // The error dialog (not modal): replaces its text and shows it if hidden.
   virtual void ShowErrorDialog(const QString& text) = 0;
+  // False where no one can answer (a run without a window answers questions
+  // by itself): a question whose yes would lower a safeguard is not asked.
+  virtual bool Interactive() const { return true; }
 };

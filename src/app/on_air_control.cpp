@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QIODevice>
 #include <QRandomGenerator>
+#include <utility>
 
 #include "app/app_error.h"
 #include "app/no_encoder_seam.h"
@@ -43,6 +44,8 @@ TOnAirControl::TOnAirControl(TOnAirView* view, TDialogService* dialogs, const TM
   connect(FConnection, &TSourceConnection::Lost, this, &TOnAirControl::ConnectionFailed);
   connect(FConnection, &TSourceConnection::Opened, this, &TOnAirControl::OnOpened);
   connect(FConnection, &TSourceConnection::OpenFailed, this, &TOnAirControl::OnOpenFailed);
+  connect(FConnection, &TSourceConnection::CertificateRefused, this,
+          [this](const QString& fingerprint, bool changed) { FRefusedCertificate = changed ? QString() : fingerprint; });
 }
 
 TOnAirControl::~TOnAirControl() = default;
@@ -129,7 +132,13 @@ bool TOnAirControl::StartBroadcast() {
 
   FFormat = format;
   FStreamKbps = format.Bitrate.toInt();
-  FTarget = source_target::For(TSourceRequest{Program, format});
+  TStationServer reach;
+  reach.Method = TStationServer::MethodSource;
+  // The local relay of a rehearsal takes the plain request it always took.
+  if (PrimaryReach && !FOfflineRelayOpen) reach = PrimaryReach();
+  FTarget = source_target::For(TSourceRequest{Program, format}, reach);
+  FRefusedCertificate.clear();
+  FPinOffered = false;
   FConnection->Open(FTarget);
   return true;
 }
@@ -185,6 +194,7 @@ void TOnAirControl::OnOpenFailed(const QString& text) {
     return;
   }
   if (!FStarting) return;
+  if (OfferPin()) return;
   if (StartWithoutPrimary && StartWithoutPrimary()) {
     FConnection->Close();
     OnOpened();
@@ -192,6 +202,22 @@ void TOnAirControl::OnOpenFailed(const QString& text) {
     return;
   }
   HandleError(std::make_exception_ptr(ESocketError(text)));
+}
+
+bool TOnAirControl::OfferPin() {
+  const QString fingerprint = std::exchange(FRefusedCertificate, QString());
+  // Only a person may vouch for a certificate: a run without a window says
+  // how to pin it instead (the message of the refusal names the fingerprint).
+  if (fingerprint.isEmpty() || FPinOffered || !FDialogs->Interactive()) return false;
+  FPinOffered = true;
+  const QString server = QStringLiteral("%1:%2").arg(Program.Server).arg(Program.Port);
+  if (!FDialogs->AskYesNo(source_target::PinQuestion(server, fingerprint), Msg("MSG_NOTIFY"),
+                          TDialogService::TIcon::Warning))
+    return false;
+  if (PinCertificate) PinCertificate(fingerprint);
+  FTarget.pinnedSha256 = fingerprint.toLatin1();
+  FConnection->Open(FTarget);
+  return true;
 }
 
 void TOnAirControl::FinishStart(bool onAir) {

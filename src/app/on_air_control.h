@@ -27,6 +27,7 @@
 #include "app/on_air_view.h"
 #include "app/sink_host.h"
 #include "app/source_connection.h"
+#include "app/station_server.h"
 
 class TOnAirControl : public QObject, public TSinkHost {
   Q_OBJECT
@@ -87,6 +88,10 @@ class TOnAirControl : public QObject, public TSinkHost {
   // start: true (further servers will carry the broadcast) starts the encoder
   // anyway and reports PrimaryLost; false fails the start as always.
   std::function<bool()> StartWithoutPrimary;
+  // How the General page's server is reached (TLS, pin, method); default: plain SOURCE.
+  std::function<TStationServer()> PrimaryReach;
+  // The user trusted the certificate with this fingerprint: keep it as the pin.
+  std::function<void(const QString& fingerprint)> PinCertificate;
   // Opens the General page's server again with the last start's target
   // (after PrimaryLost); PrimaryReopened follows when the server took it.
   void ReopenConnection();
@@ -147,6 +152,9 @@ class TOnAirControl : public QObject, public TSinkHost {
   void OnOpened();
   void OnOpenFailed(const QString& text);
   void FinishStart(bool onAir);
+  // The start's server showed a certificate no authority vouches for: asks
+  // the user once and, trusted, pins it and opens again. True when it did.
+  bool OfferPin();
 
   TOnAirView* FView;
   TDialogService* FDialogs;
@@ -160,4 +168,6 @@ class TOnAirControl : public QObject, public TSinkHost {
   TStreamFormat FFormat;
   TSourceConnection::TTarget FTarget;
   bool FReopening = false;
+  QString FRefusedCertificate;  // an untrusted certificate of the opening connection
+  bool FPinOffered = false;     // once per start
 };

@@ -35,13 +35,16 @@ TServerLink::TServerLink(const TStationServer& entry, const TSourceRequest& broa
     emit Joined();
   });
   connect(FConnection, &TSourceConnection::OpenFailed, this, &TServerLink::Failed);
+  connect(FConnection, &TSourceConnection::CertificateRefused, this, [this](const QString& fingerprint, bool changed) {
+    if (!changed) emit CertificateUntrusted(fingerprint);
+  });
   connect(FConnection, &TSourceConnection::Lost, this, &TServerLink::Failed);
 }
 
 TServerLink::~TServerLink() { FTitles->TerminateAndWait(); }
 
 void TServerLink::Open() {
-  FConnection->Open(source_target::For(FRequest));
+  FConnection->Open(source_target::For(FRequest, FEntry));
   Enter(TPhase::Connecting);
 }
 
@@ -61,6 +64,7 @@ void TServerLink::Failed(const QString& why) {
 
 void TServerLink::Tick(uint32_t nowMs) {
   FNowMs = nowMs;
+  SendPendingTitle();
   if (FPhase == TPhase::OnAir && FConnection->Connected() && FStall.Stalled(FConnection->SendProgress(), nowMs)) {
     Failed(TSocketErrorText::Prefixed(QStringLiteral(
         "サーバーが 10 秒間データを受け取りませんでした。サーバーか回線が止まっている可能性があります。")));
@@ -74,8 +78,15 @@ void TServerLink::Tick(uint32_t nowMs) {
   Open();
 }
 
+void TServerLink::Pin(const QString& fingerprint) { FEntry.Pin = fingerprint; }
+
 void TServerLink::SendTitle(const QString& title) {
-  if (FPhase != TPhase::OnAir) return;
+  FPendingTitle = title;
+  SendPendingTitle();
+}
+
+void TServerLink::SendPendingTitle() {
+  if (FPhase != TPhase::OnAir || !FPendingTitle || FTitles->Running()) return;
   const TProgramInfo& p = FRequest.Program;
   TMetaUpdateSnapshot s;
   s.connected = true;
@@ -86,8 +97,10 @@ void TServerLink::SendTitle(const QString& title) {
   s.mount = p.Mount;
   s.utf8 = p.Utf8();
   s.oggStream = p.Mount.endsWith(QLatin1String(".ogg"), Qt::CaseInsensitive);  // as for the first server
-  s.title = title;
-  FTitles->Send(s);
+  s.title = *FPendingTitle;
+  s.tls = FEntry.Tls;
+  s.pinnedSha256 = FEntry.Pin.toLatin1();
+  if (FTitles->Send(s)) FPendingTitle.reset();
 }
 
 QString TServerLink::PhaseName(TPhase phase) {

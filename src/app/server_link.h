@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "app/send_stall_watch.h"
 #include "app/station_server.h"
@@ -33,8 +34,11 @@ class TServerLink : public QObject {
   void Close();
   // Once a second: the stall rule while on air, the countdown while waiting.
   void Tick(uint32_t nowMs);
-  // Sends a song title while on air.
+  // Sends a song title while on air; one that finds an update still running
+  // waits for it (the newest title wins) and goes on the next tick.
   void SendTitle(const QString& title);
+  // Trusts a certificate from now on (the next try uses it).
+  void Pin(const QString& fingerprint);
 
   const TStationServer& Entry() const { return FEntry; }
   TPhase Phase() const { return FPhase; }
@@ -49,12 +53,15 @@ class TServerLink : public QObject {
   void Changed();
   // The server took the source (first time or again): it needs the stream's head.
   void Joined();
+  // The server showed a certificate no authority vouches for and none is pinned.
+  void CertificateUntrusted(const QString& fingerprint);
 
  private:
   void Failed(const QString& why);
+  void SendPendingTitle();
   void Enter(TPhase phase);
 
-  const TStationServer FEntry;
+  TStationServer FEntry;
   const TSourceRequest FRequest;
   const int FReconnectSeconds;
   TSourceConnection* FConnection;
@@ -62,6 +69,7 @@ class TServerLink : public QObject {
   TSendStallWatch FStall;
   TPhase FPhase = TPhase::Off;
   QString FReason;
+  std::optional<QString> FPendingTitle;
   int FCountdown = 0;
   uint32_t FNowMs = 0;
 };

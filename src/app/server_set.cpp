@@ -56,8 +56,15 @@ void TServerSet::OnEncoderStarting() {
       SetOpen(target, link->Phase() == TServerLink::TPhase::OnAir);
       emit Changed();
     });
+    connect(link, &TServerLink::CertificateUntrusted, this, [this, link, asked = false](const QString& fp) mutable {
+      if (asked || !TrustCertificate) return;
+      asked = true;
+      if (TrustCertificate(link->Entry(), fp)) link->Pin(fp);
+    });
     connect(link, &TServerLink::Joined, this, [this, link] {
-      if (CurrentTitle) link->SendTitle(CurrentTitle());
+      // A title, once there is one (an empty one would only wipe the server's).
+      const QString title = CurrentTitle ? CurrentTitle() : QString();
+      if (!title.isEmpty()) link->SendTitle(title);
     });
     FLinks.append(link);
     TSourceConnection* c = link->Connection();

@@ -50,6 +50,9 @@ class TServerSet : public QObject {
   std::function<int()> ReconnectSecondsSource;
   // The song title a server that joins is given.
   std::function<QString()> CurrentTitle;
+  // Asks whether to trust a further server's certificate (once per server and
+  // broadcast); true keeps it as that server's pin. Unset: never trusted.
+  std::function<bool(const TStationServer& server, const QString& fingerprint)> TrustCertificate;
 
   // True while further servers are in this broadcast.
   bool Active() const { return FActive.load(); }
