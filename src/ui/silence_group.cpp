@@ -1,9 +1,10 @@
 #include "ui/silence_group.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QSpinBox>
+#include <QVBoxLayout>
 
 TSilenceGroup::TSilenceGroup(QWidget* parent) : QGroupBox(QStringLiteral("無音の検出"), parent) {
   // 16-bit samples reach down to about -90 dBFS; 0 would call everything silence.
@@ -25,14 +26,21 @@ TSilenceGroup::TSilenceGroup(QWidget* parent) : QGroupBox(QStringLiteral("無音
   CheckStartOnSound->setToolTip(
       QStringLiteral("起動後の最初の音と、無音のあとに音が戻ったときに放送を開始します"));
 
-  auto* grid = new QGridLayout(this);
-  grid->addWidget(new QLabel(QStringLiteral("しきい値 (dBFS)"), this), 0, 0);
-  grid->addWidget(SpinThreshold, 0, 1);
-  grid->addWidget(new QLabel(QStringLiteral("続いた秒数"), this), 0, 2);
-  grid->addWidget(SpinSeconds, 0, 3);
-  grid->addWidget(CheckWarn, 1, 0);
-  grid->addWidget(CheckStopBroadcast, 1, 1);
-  grid->addWidget(CheckStopRecording, 1, 2);
-  grid->addWidget(CheckStartOnSound, 1, 3);
-  grid->setColumnStretch(4, 1);
+  // Two rows, each as wide as it needs: the levels, then what to do.
+  auto* rows = new QVBoxLayout(this);
+  auto* levels = new QHBoxLayout;
+  levels->addWidget(new QLabel(QStringLiteral("しきい値 (dBFS)"), this));
+  levels->addWidget(SpinThreshold);
+  levels->addSpacing(16);
+  levels->addWidget(new QLabel(QStringLiteral("続いた秒数"), this));
+  levels->addWidget(SpinSeconds);
+  levels->addStretch(1);
+  auto* actions = new QHBoxLayout;
+  for (QCheckBox* box : {CheckWarn, CheckStopBroadcast, CheckStopRecording, CheckStartOnSound}) {
+    actions->addWidget(box);
+    actions->addSpacing(8);
+  }
+  actions->addStretch(1);
+  rows->addLayout(levels);
+  rows->addLayout(actions);
 }
