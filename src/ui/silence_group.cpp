@@ -7,9 +7,11 @@
 #include <QVBoxLayout>
 
 TSilenceGroup::TSilenceGroup(QWidget* parent) : QGroupBox(QStringLiteral("無音の検出"), parent) {
-  // 16-bit samples reach down to about -90 dBFS; 0 would call everything silence.
+  // 16-bit samples reach down to about -90 dBFS and digital silence reads as
+  // -120, so anything below -90 means "digital silence only"; 0 would call
+  // everything silence.
   SpinThreshold = new QSpinBox(this);
-  SpinThreshold->setRange(-90, -1);
+  SpinThreshold->setRange(-120, -1);
   SpinThreshold->setValue(-50);
   SpinThreshold->setToolTip(QStringLiteral("マスター出力のピークがこの値を下回ると無音とみなします"));
   SpinSeconds = new QSpinBox(this);
