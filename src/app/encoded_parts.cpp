@@ -25,7 +25,8 @@ qsizetype Mp3Frame(const uint8_t* h, double* seconds) {
   const int bitrateIndex = h[2] >> 4;
   const int rateIndex = (h[2] >> 2) & 3;
   if (version == 1 || layer != 1 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3) return 0;
-  static constexpr std::array<int, 15> kV1 = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+  static constexpr std::array<int, 15> kV1 = {0,   32,  40,  48,  56,  64,  80, 96,
+                                              112, 128, 160, 192, 224, 256, 320};
   static constexpr std::array<int, 15> kV2 = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
   static constexpr std::array<int, 3> kRates = {44100, 48000, 32000};
   const bool v1 = version == 3;
@@ -142,7 +143,8 @@ bool TEncodedParts::Write(const QByteArray& bytes) {
   }
   size_t written = 0;
   int why = 0;
-  if (TSaveWrite::WriteAll(FFile->handle(), bytes.constData(), static_cast<size_t>(bytes.size()), &written, &why))
+  if (TSaveWrite::WriteAll(FFile->handle(), bytes.constData(), static_cast<size_t>(bytes.size()), &written,
+                           &why))
     return true;
   setErrorString(TSaveWrite::Reason(why));
   FFailed = true;

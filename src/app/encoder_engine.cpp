@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "app/app_error.h"
-#include "app/encoded_parts.h"
 #include "app/dialog_service.h"
+#include "app/encoded_parts.h"
 #include "app/message_table.h"
 #include "encode/encoder_command.h"
 #include "encode/encoder_detection.h"
@@ -83,8 +83,8 @@ bool TEncoderEngine::Setup(const TBroadcastTarget& target, TStreamFormat* out, Q
                         : ogg                                ? TEncodedParts::TFormat::Ogg
                                                              : TEncodedParts::TFormat::Mp3;
     const int oggRate = CurrentEncode == TCurrentMode::cmOpus ? 48000 : 44100;  // granule positions
-    FMp3Parts = std::make_unique<TEncodedParts>(std::move(FMp3Log), r.SaveBaseName, name.mid(name.lastIndexOf(u'.')),
-                                                format, oggRate, split);
+    FMp3Parts = std::make_unique<TEncodedParts>(std::move(FMp3Log), r.SaveBaseName,
+                                                name.mid(name.lastIndexOf(u'.')), format, oggRate, split);
     FRelay.SetSaveFile(FMp3Parts.get());
   } else {
     FRelay.SetSaveFile(FMp3Log.get());

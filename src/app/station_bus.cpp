@@ -47,7 +47,8 @@ TStationBus::TStationBus(TBroadcastCore& core, TStationState& state, QDBusConnec
   connect(&FCore, &TBroadcastCore::OfflineModeChanged, this,
           [this] { AnnounceProperties({QStringLiteral("Offline")}); });
   connect(FCore.Servers, &TServerSet::Changed, this, [this] { AnnounceProperties({QStringLiteral("Servers")}); });
-  connect(FCore.Silence, &TSilenceGuard::SilentChanged, this, [this] { AnnounceProperties({QStringLiteral("Silent")}); });
+  connect(FCore.Silence, &TSilenceGuard::SilentChanged, this,
+          [this] { AnnounceProperties({QStringLiteral("Silent")}); });
   connect(FCore.Silence, &TSilenceGuard::SilenceDetected, this, &TStationBus::SilenceDetected);
 }
 

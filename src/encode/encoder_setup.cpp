@@ -172,7 +172,9 @@ TEncoderSetupResult TEncoderSetup::Run(const TStreamChoices& page, const TBroadc
   const QString firstPart = split.Active() ? TRecordingSplit::PartPath(QString(), 1) : QStringLiteral(".wav");
   // A split recording splits the encoded file too, into parts named alike.
   const QString encodedName = split.Active() ? firstPart.chopped(4) + extension : extension;
-  if (saving) r.SaveBaseName = TSaveName::FreeBaseName(page.EditSaveStream, target.Title, now, {encodedName, firstPart});
+  if (saving)
+    r.SaveBaseName =
+        TSaveName::FreeBaseName(page.EditSaveStream, target.Title, now, {encodedName, firstPart});
   if (page.CheckSaveStreamMP3) {
     auto file = std::make_unique<QFile>(r.SaveBaseName + encodedName);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {

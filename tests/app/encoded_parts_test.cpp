@@ -51,7 +51,8 @@ TEST(EncodedParts, EachPartPlaysFromItsStartAndTogetherTheyHoldTheWholeRecording
     ffmpeg.start(testenv::FindProgram("ffmpeg"), QStringList{"-v", "error", "-y", "-f", "lavfi", "-i",
                                                              "sine=frequency=440:duration=45", "-ac", "2"} +
                                                      c.codec + QStringList{whole});
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().data();
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0)
+        << ffmpeg.readAllStandardError().data();
     const QByteArray stream = ReadAll(whole);
 
     const QString base = dir.filePath("show" + ext.mid(1));

@@ -7,9 +7,9 @@
 #include <QCheckBox>
 #include <QDBusConnection>
 #include <QDir>
-#include <QSpinBox>
 #include <QFile>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -42,7 +42,8 @@ class SilenceCatcher : public QObject {
  public slots:
   void SilenceDetected(int seconds) { detected << seconds; }
   void PropertiesChanged(const QString&, const QVariantMap& changed, const QStringList&) {
-    if (changed.contains(QStringLiteral("Silent"))) silent << changed.value(QStringLiteral("Silent")).toBool();
+    if (changed.contains(QStringLiteral("Silent")))
+      silent << changed.value(QStringLiteral("Silent")).toBool();
   }
 };
 
@@ -130,9 +131,10 @@ TEST(StationBusWindow, DeadAirIsToldOnTheBusInTheTrayAndByATone) {
   SilenceCatcher catcher;
   {
     QDBusConnection watcher = QDBusConnection::connectToBus(w.bus.Address(), "silence-watcher");
-    ASSERT_TRUE(watcher.connect(kService, kPath, kService, "SilenceDetected", &catcher, SLOT(SilenceDetected(int))));
-    ASSERT_TRUE(watcher.connect(kService, kPath, "org.freedesktop.DBus.Properties", "PropertiesChanged", &catcher,
-                                SLOT(PropertiesChanged(QString, QVariantMap, QStringList))));
+    ASSERT_TRUE(
+        watcher.connect(kService, kPath, kService, "SilenceDetected", &catcher, SLOT(SilenceDetected(int))));
+    ASSERT_TRUE(watcher.connect(kService, kPath, "org.freedesktop.DBus.Properties", "PropertiesChanged",
+                                &catcher, SLOT(PropertiesChanged(QString, QVariantMap, QStringList))));
   }
 
   // The dead-air settings a script sets are the Advance page's controls, and
@@ -147,9 +149,9 @@ TEST(StationBusWindow, DeadAirIsToldOnTheBusInTheTrayAndByATone) {
   ASSERT_TRUE(group->CheckWarn->isChecked());
   EXPECT_EQ(w.Property("Silent").out, "b false");
 
-  ASSERT_EQ(testenv::Busctl(w.bus.Address(), {"set-property", kService, kPath, kService, "Offline", "b", "true"})
-                .exitCode,
-            0);
+  const auto offline =
+      testenv::Busctl(w.bus.Address(), {"set-property", kService, kPath, kService, "Offline", "b", "true"});
+  ASSERT_EQ(offline.exitCode, 0) << offline.err.toStdString();
   ASSERT_EQ(w.Call("Start").exitCode, 0);
   ASSERT_TRUE(testenv::PumpUntil([&] { return window.Core.OnAir->Connected(); }, 15000));
   // Nothing but silence comes from the capture: after a second on air it is dead air.

@@ -43,16 +43,20 @@ TEST(WarningSound, BothBeepsReachTheOutputDeviceAtTheirLevel) {
     if (!recent.Add(s, bytes / 2)) return;
     const double hz = FrequencyOf(recent.Data(), TRecentSamples::kSamples);
     std::lock_guard l(lock);
-    if (std::abs(hz - TWarningSound::kFirstHz) < 20) ++blocksFirst;
-    else if (std::abs(hz - TWarningSound::kSecondHz) < 20) ++blocksSecond;
-    else return;
+    if (std::abs(hz - TWarningSound::kFirstHz) < 20)
+      ++blocksFirst;
+    else if (std::abs(hz - TWarningSound::kSecondHz) < 20)
+      ++blocksSecond;
+    else
+      return;
     peak = std::max(peak, PeakOf(recent.Data(), TRecentSamples::kSamples));
     heard.notify_all();
   });
   TWarningSound sound;
   ASSERT_TRUE(sound.Play());
   std::unique_lock l(lock);
-  EXPECT_TRUE(heard.wait_for(l, std::chrono::seconds(6), [&] { return blocksFirst >= 2 && blocksSecond >= 2; }))
+  EXPECT_TRUE(
+      heard.wait_for(l, std::chrono::seconds(6), [&] { return blocksFirst >= 2 && blocksSecond >= 2; }))
       << blocksFirst << " " << blocksSecond;
   EXPECT_NEAR(peak, TWarningSound::kAmplitude * 32767, 400);
 }

@@ -74,7 +74,8 @@ void BindUnattended(TSettingsBinder& b, TFormAdvance* page) {
     check("Silence/StopRecording", silence->CheckStopRecording);
     check("Silence/StartOnSound", silence->CheckStartOnSound);
   }
-  if (TScheduleGroup* schedule = page->GroupSchedule) check("InternalSettings/StopAtListEnd", schedule->CheckStopAtListEnd);
+  if (TScheduleGroup* schedule = page->GroupSchedule)
+    check("InternalSettings/StopAtListEnd", schedule->CheckStopAtListEnd);
 }
 
 }  // namespace
