@@ -5,6 +5,7 @@
 
 #include "app/app_error.h"
 #include "app/dialog_service.h"
+#include "app/encoded_parts.h"
 #include "app/message_table.h"
 #include "encode/encoder_command.h"
 #include "encode/encoder_detection.h"
@@ -60,8 +61,8 @@ bool TEncoderEngine::Setup(const TBroadcastTarget& target, TStreamFormat* out, Q
   SwitchPrefilter(0);
   CloseSaveFiles();  // a failed earlier start may have left them open
   SetupHost host(*this);
-  TEncoderSetupResult r =
-      TEncoderSetup::Run(FChoices ? FChoices() : TStreamChoices{}, target, QDateTime::currentDateTime(), Settings, host);
+  const TStreamChoices choices = FChoices ? FChoices() : TStreamChoices{};
+  TEncoderSetupResult r = TEncoderSetup::Run(choices, target, QDateTime::currentDateTime(), Settings, host);
   if (!r.Ok) {
     if (!r.MessageKey.isEmpty()) FDialogs->ShowMessage(Message(r.MessageKey));
     else if (!r.ErrorText.isEmpty()) FDialogs->ShowMessage(r.ErrorText);
@@ -73,7 +74,21 @@ bool TEncoderEngine::Setup(const TBroadcastTarget& target, TStreamFormat* out, Q
   CurrentEncode = r.Mode;
   FMp3Log = std::move(r.Mp3Log);
   FWaveLog = std::move(r.WaveLog);
-  FRelay.SetSaveFile(FMp3Log.get());
+  const TRecordingSplit split(TRecordingSplit::ModeFromInt(choices.SplitMode), choices.SplitMinutes);
+  if (FMp3Log && split.Active()) {
+    const QString name = FMp3Log->fileName();
+    const bool ogg = CurrentEncode == TCurrentMode::cmOgg || CurrentEncode == TCurrentMode::cmOpus ||
+                     CurrentEncode == TCurrentMode::cmFlac;
+    const auto format = CurrentEncode == TCurrentMode::cmAAC ? TEncodedParts::TFormat::Adts
+                        : ogg                                ? TEncodedParts::TFormat::Ogg
+                                                             : TEncodedParts::TFormat::Mp3;
+    const int oggRate = CurrentEncode == TCurrentMode::cmOpus ? 48000 : 44100;  // granule positions
+    FMp3Parts = std::make_unique<TEncodedParts>(std::move(FMp3Log), r.SaveBaseName,
+                                                name.mid(name.lastIndexOf(u'.')), format, oggRate, split);
+    FRelay.SetSaveFile(FMp3Parts.get());
+  } else {
+    FRelay.SetSaveFile(FMp3Log.get());
+  }
   WatchSaveErrors();
   if (out) *out = r.Format;
   if (mount) *mount = r.Mount;
@@ -137,14 +152,15 @@ void TEncoderEngine::StopInBackground() {
   // is ended on a thread of its own, which then closes the save files, so
   // the frames it still flushes are saved and the window never waits.
   FStopping = true;
-  FStopper = std::thread([this, pipe = std::move(FPipe), mp3 = std::move(FMp3Log), wave = std::move(FWaveLog)]() mutable {
+  FStopper = std::thread([this, pipe = std::move(FPipe), mp3 = std::move(FMp3Log), wave = std::move(FWaveLog),
+                          parts = std::move(FMp3Parts)]() mutable {
     pipe->Stop();
     FLastOutputBytes = pipe->OutputBytes();
     // An encoder that was never fed (the server refused the source at once)
     // flushed only its own padding: that file holds no sound.
     const bool fed = pipe->WrittenBytes() > 0;
     pipe.reset();
-    FinishSaveFiles(std::move(mp3), std::move(wave), fed);
+    FinishSaveFiles(std::move(mp3), std::move(wave), fed, std::move(parts));
     FStopping = false;
   });
   FPipe = std::make_unique<TEncoderPipe>();
@@ -159,7 +175,7 @@ void TEncoderEngine::WatchSaveErrors() {
     FWaveLog->SetErrorHandler(
         [this, path = FWaveLog->Path()](const QString& reason) { ReportSaveError(path, reason); });
   }
-  const QString mp3Path = FMp3Log ? FMp3Log->fileName() : QString();
+  const QString mp3Path = FMp3Log ? FMp3Log->fileName() : FMp3Parts ? FMp3Parts->FileName() : QString();
   FRelay.SetSaveErrorHandler([this, mp3Path](const QString& reason) { ReportSaveError(mp3Path, reason); });
 }
 
@@ -168,7 +184,8 @@ void TEncoderEngine::ReportSaveError(const QString& path, const QString& reason)
   else std::fprintf(stderr, "tavirel: %s: %s\n", path.toLocal8Bit().constData(), reason.toLocal8Bit().constData());
 }
 
-void TEncoderEngine::FinishSaveFiles(std::unique_ptr<QFile> mp3, std::unique_ptr<TWaveLog> wave, bool fed) {
+void TEncoderEngine::FinishSaveFiles(std::unique_ptr<QFile> mp3, std::unique_ptr<TWaveLog> wave, bool fed,
+                                     std::unique_ptr<TEncodedParts> parts) {
   if (wave) {
     wave->Finish();  // a failure here reaches the handler too
     if (wave->DataBytes() == 0 && wave->ErrorText().isEmpty()) QFile::remove(wave->Path());
@@ -180,10 +197,16 @@ void TEncoderEngine::FinishSaveFiles(std::unique_ptr<QFile> mp3, std::unique_ptr
     mp3->close();
     if (empty) mp3->remove();
   }
+  if (parts) {
+    FRelay.SetSaveFile(nullptr);
+    const QString path = parts->FileName();
+    const QString error = parts->Finish(fed);
+    if (!error.isEmpty() && FRelay.SaveError().isEmpty()) ReportSaveError(path, error);
+  }
 }
 
 void TEncoderEngine::CloseSaveFiles() {
   FRouter->SetWaveLog(nullptr);
   // Files handed to a background stop are closed there, after the encoder's last frames.
-  FinishSaveFiles(std::move(FMp3Log), std::move(FWaveLog));
+  FinishSaveFiles(std::move(FMp3Log), std::move(FWaveLog), true, std::move(FMp3Parts));
 }

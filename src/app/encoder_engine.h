@@ -21,6 +21,8 @@
 #include "encode/stream_choices.h"
 #include "encode/wave_log.h"
 
+class TEncodedParts;
+
 class TDialogService;
 class TMessageTable;
 class TSinkPort;
@@ -100,7 +102,9 @@ class TEncoderEngine : public TEncoderSeam {
   // Any thread: finishes and closes the save files of one broadcast; a file
   // that got no sound at all (a start that never went on air) is removed.
   // fed: the encoder was given sound (false: its file holds none).
-  void FinishSaveFiles(std::unique_ptr<QFile> mp3, std::unique_ptr<TWaveLog> wave, bool fed = true);
+  // `parts`: the encoded file when it is split (then `mp3` is null).
+  void FinishSaveFiles(std::unique_ptr<QFile> mp3, std::unique_ptr<TWaveLog> wave, bool fed = true,
+                       std::unique_ptr<TEncodedParts> parts = nullptr);
 
   QString FProgramDir;
   TDialogService* FDialogs;
@@ -119,5 +123,6 @@ class TEncoderEngine : public TEncoderSeam {
   std::atomic<bool> FStopping{false};
   std::atomic<uint64_t> FLastOutputBytes{0};
   std::unique_ptr<QFile> FMp3Log;
+  std::unique_ptr<TEncodedParts> FMp3Parts;  // the encoded file in parts, when the recording is split
   std::unique_ptr<TWaveLog> FWaveLog;
 };

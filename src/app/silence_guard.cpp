@@ -11,6 +11,21 @@ TSilenceGuard::TSilenceGuard(THooks hooks, const TAppClock* clock, QObject* pare
 
 void TSilenceGuard::Start() { FTimer->start(); }
 
+void TSilenceGuard::BroadcastStarted() {
+  FWatch.Restart();
+  EndSilence();
+}
+
+void TSilenceGuard::EndSilence() {
+  if (!FWarning.isEmpty()) {
+    FWarning.clear();
+    if (FHooks.ShowWarning) FHooks.ShowWarning(QString());
+  }
+  if (!FSilent) return;
+  FSilent = false;
+  emit SilentChanged(false);
+}
+
 void TSilenceGuard::Tick() {
   const TSilenceSettings s = FHooks.Settings ? FHooks.Settings() : TSilenceSettings{};
   FWatch.SetThreshold(s.ThresholdDb, s.Seconds);
@@ -26,15 +41,14 @@ void TSilenceGuard::Tick() {
                        .arg(QString::number(s.ThresholdDb, 'f', 0));
         FHooks.ShowWarning(FWarning);
       }
-      emit SilenceDetected();
+      FSilent = true;
+      emit SilentChanged(true);
+      emit SilenceDetected(s.Seconds);
       if (s.StopRecording && FHooks.StopRecording) FHooks.StopRecording();
       if (s.StopBroadcast && FHooks.StopBroadcast) FHooks.StopBroadcast();
       break;
     case TSilenceWatch::TEvent::SoundReturned:
-      if (!FWarning.isEmpty()) {
-        FWarning.clear();
-        if (FHooks.ShowWarning) FHooks.ShowWarning(QString());
-      }
+      EndSilence();
       if (s.StartOnSound && FHooks.Idle && FHooks.Idle() && FHooks.StartBroadcast) FHooks.StartBroadcast();
       emit SoundReturned();
       break;

@@ -33,20 +33,28 @@ class TSilenceGuard : public QObject {
   void Start();
   // One reading; the timer calls it, tests may too.
   void Tick();
-  // A broadcast began: its silence counts from now.
-  void BroadcastStarted() { FWatch.Restart(); }
+  // A broadcast began: its silence counts from now, and an old spell of
+  // silence (with its warning) is over.
+  void BroadcastStarted();
   // The warning shown now (empty: none).
   QString Warning() const { return FWarning; }
+  // From the silence that lasted the set time on air until sound comes back
+  // or a new broadcast begins.
+  bool Silent() const { return FSilent; }
   static constexpr int kTickMs = 250;
 
  signals:
   // The silence lasted the set time: the warning is shown, the stops follow.
-  void SilenceDetected();
+  void SilenceDetected(int seconds);
   void SoundReturned();
+  void SilentChanged(bool silent);
 
  private:
   THooks FHooks;
   TSilenceWatch FWatch;
   QTimer* FTimer;
   QString FWarning;
+  bool FSilent = false;
+
+  void EndSilence();
 };

@@ -7,6 +7,7 @@
 #include "app/broadcast_core.h"
 #include "app/on_air_control.h"
 #include "app/server_set.h"
+#include "app/silence_guard.h"
 #include "app/station_model.h"
 #include "app/station_state.h"
 #include "app/status_timers.h"
@@ -46,6 +47,9 @@ TStationBus::TStationBus(TBroadcastCore& core, TStationState& state, QDBusConnec
   connect(&FCore, &TBroadcastCore::OfflineModeChanged, this,
           [this] { AnnounceProperties({QStringLiteral("Offline")}); });
   connect(FCore.Servers, &TServerSet::Changed, this, [this] { AnnounceProperties({QStringLiteral("Servers")}); });
+  connect(FCore.Silence, &TSilenceGuard::SilentChanged, this,
+          [this] { AnnounceProperties({QStringLiteral("Silent")}); });
+  connect(FCore.Silence, &TSilenceGuard::SilenceDetected, this, &TStationBus::SilenceDetected);
 }
 
 TStationBus::~TStationBus() {
@@ -90,6 +94,8 @@ QVariantList TStationBus::Servers() const {
   }
   return rows;
 }
+
+bool TStationBus::Silent() const { return FCore.Silence->Silent(); }
 
 qlonglong TStationBus::BytesSent() const {
   if (FState.Phase() != TStationState::TPhase::OnAir) return 0;

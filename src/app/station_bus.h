@@ -13,8 +13,11 @@
 //     Reason, ReconnectSeconds, OnAirSeconds, BytesSent, Listeners, Title,
 //     Offline (read and write), Servers (av of a{sv}: label, state, reason,
 //     reconnectSeconds, bytesSent; one per server while a broadcast goes to
-//     several, the General page's first; empty otherwise)
+//     several, the General page's first; empty otherwise), Silent (true
+//     from the moment dead air on air lasted the set time until sound comes
+//     back or a new broadcast begins)
 //   signals StateChanged(s state, s reason), SettingChanged(s id, v value),
+//     SilenceDetected(i seconds) (the silence lasted that long on air),
 //     and org.freedesktop.DBus.Properties.PropertiesChanged
 //
 // Everything goes through the same model and operations as the window, so
@@ -41,6 +44,7 @@ class TStationBus : public QObject, protected QDBusContext {
   Q_PROPERTY(QString Title READ Title)
   Q_PROPERTY(bool Offline READ Offline WRITE SetOffline)
   Q_PROPERTY(QVariantList Servers READ Servers)
+  Q_PROPERTY(bool Silent READ Silent)
 
  public:
   static constexpr char kService[] = "org.tavirel.Station";
@@ -64,6 +68,7 @@ class TStationBus : public QObject, protected QDBusContext {
   bool Offline() const;
   void SetOffline(bool on);
   QVariantList Servers() const;
+  bool Silent() const;
 
  public slots:
   void Start();
@@ -76,6 +81,7 @@ class TStationBus : public QObject, protected QDBusContext {
  signals:
   void StateChanged(const QString& state, const QString& reason);
   void SettingChanged(const QString& id, const QDBusVariant& value);
+  void SilenceDetected(int seconds);
 
  private:
   void AnnounceProperties(const QStringList& names);

@@ -170,9 +170,13 @@ TEncoderSetupResult TEncoderSetup::Run(const TStreamChoices& page, const TBroadc
 
   const TRecordingSplit split(TRecordingSplit::ModeFromInt(page.SplitMode), page.SplitMinutes);
   const QString firstPart = split.Active() ? TRecordingSplit::PartPath(QString(), 1) : QStringLiteral(".wav");
-  if (saving) r.SaveBaseName = TSaveName::FreeBaseName(page.EditSaveStream, target.Title, now, {extension, firstPart});
+  // A split recording splits the encoded file too, into parts named alike.
+  const QString encodedName = split.Active() ? firstPart.chopped(4) + extension : extension;
+  if (saving)
+    r.SaveBaseName =
+        TSaveName::FreeBaseName(page.EditSaveStream, target.Title, now, {encodedName, firstPart});
   if (page.CheckSaveStreamMP3) {
-    auto file = std::make_unique<QFile>(r.SaveBaseName + extension);
+    auto file = std::make_unique<QFile>(r.SaveBaseName + encodedName);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
       TEncoderSetupResult failed;
       failed.ErrorText = QStringLiteral("保存ファイルを作成できません: %1 (%2)").arg(file->fileName(), file->errorString());

@@ -14,6 +14,7 @@
 #include "audio/live_mute_mirror.h"
 #include "ui/meta_data_group.h"
 #include "ui/schedule_group.h"
+#include "ui/silence_group.h"
 
 TFormAdvance::TFormAdvance(TChainControls& controls, TLiveMuteMirror& mirror, TTitleService* titles,
                            QWidget* parent)
@@ -22,8 +23,10 @@ TFormAdvance::TFormAdvance(TChainControls& controls, TLiveMuteMirror& mirror, TT
   FPageLayout = new QVBoxLayout(this);
   BuildVolumeGroup();
   GroupSchedule = new TScheduleGroup(this);
+  GroupSilence = new TSilenceGroup(this);
   GroupMeta = new TMetaDataGroup(titles, this);
   FPageLayout->addWidget(GroupSchedule);
+  FPageLayout->addWidget(GroupSilence);
   FPageLayout->addWidget(GroupMeta);
   BitBBS = new QPushButton(QStringLiteral("インスタント掲示板"), this);
   BitBBS->setToolTip(QStringLiteral("リスナーが書き込める掲示板を開きます"));

@@ -15,6 +15,7 @@ class QToolButton;
 class QVBoxLayout;
 class TMetaDataGroup;
 class TScheduleGroup;
+class TSilenceGroup;
 struct TChainControls;
 class TLiveMuteMirror;
 class TTitleService;
@@ -42,8 +43,9 @@ class TFormAdvance : public QWidget {
   void SpeedSkypeMuteClick();
   void SpeedVMixMuteClick();
 
-  // ---- Schedule and reconnect group, metadata group ----
+  // ---- Schedule and reconnect group, dead air group, metadata group ----
   TScheduleGroup* GroupSchedule;
+  TSilenceGroup* GroupSilence;
   TMetaDataGroup* GroupMeta;
   // "インスタント掲示板": opens the listeners' message board (the main window's handler).
   QPushButton* BitBBS;

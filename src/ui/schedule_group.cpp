@@ -31,6 +31,9 @@ TScheduleGroup::TScheduleGroup(QWidget* parent) : QGroupBox(QStringLiteral("予�
   SpinReconnect = new QSpinBox(this);
   SpinReconnect->setRange(0, 3600);
   SpinReconnect->setValue(10);
+  CheckStopAtListEnd = new QCheckBox(QStringLiteral("プレイリストの最後で放送を終了"), this);
+  CheckStopAtListEnd->setToolTip(
+      QStringLiteral("インターナルのプレイヤーがリストの最後の曲を終えたら放送を終えます"));
 
   auto* grid = new QGridLayout(this);
   grid->addWidget(CheckAutoStart, 0, 0);
@@ -42,4 +45,5 @@ TScheduleGroup::TScheduleGroup(QWidget* parent) : QGroupBox(QStringLiteral("予�
   grid->addWidget(CheckReconnect, 2, 0);
   grid->addWidget(SpinReconnect, 2, 1);
   grid->addWidget(new QLabel(QStringLiteral("秒後"), this), 2, 2);
+  grid->addWidget(CheckStopAtListEnd, 3, 0, 1, 3);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The Advance page's timed controls: scheduled start and end of a broadcast,
-// and reconnecting after an unintended end.
+// reconnecting after an unintended end, and the end of the broadcast with the
+// end of the player's list.
 
 #include <QGroupBox>
 
@@ -22,4 +23,5 @@ class TScheduleGroup : public QGroupBox {
   QTimeEdit* AutoEndTimePicker;
   QCheckBox* CheckReconnect;  // "切れたら再接続"
   QSpinBox* SpinReconnect;    // seconds before the new start
+  QCheckBox* CheckStopAtListEnd;
 };

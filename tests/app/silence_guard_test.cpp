@@ -76,3 +76,37 @@ TEST(SilenceGuard, TakesOnlyTheChosenActionsAndOnlyWhereTheyMakeSense) {
     EXPECT_TRUE(st.warning.isEmpty());
   }
 }
+
+// What the station interface reports: silent from the detection (with its
+// length) until sound or a new broadcast, each change once.
+TEST(SilenceGuard, SilentLastsFromTheDetectionToSoundOrANewBroadcast) {
+  Station st;
+  st.settings = {-50, 3, true, false, false, false};
+  TSilenceGuard guard(st.Hooks(), &st.clock);
+  QList<int> detected;
+  QList<bool> changes;
+  QObject::connect(&guard, &TSilenceGuard::SilenceDetected, [&](int seconds) { detected << seconds; });
+  QObject::connect(&guard, &TSilenceGuard::SilentChanged, [&](bool silent) { changes << silent; });
+  const auto silence = [&] {
+    st.peak = 0;
+    for (int i = 0; i <= 16; ++i, st.clock.ms += TSilenceGuard::kTickMs) guard.Tick();
+  };
+  guard.BroadcastStarted();
+  silence();
+  EXPECT_TRUE(guard.Silent());
+  EXPECT_EQ(detected, QList<int>{3});
+  st.peak = 200;
+  guard.Tick();
+  EXPECT_FALSE(guard.Silent());
+  EXPECT_TRUE(st.warning.isEmpty());
+
+  // Still silent when the broadcast starts again: the warning goes, the count begins anew.
+  silence();
+  ASSERT_TRUE(guard.Silent());
+  guard.BroadcastStarted();
+  EXPECT_FALSE(guard.Silent());
+  EXPECT_TRUE(st.warning.isEmpty()) << st.warning.toStdString();
+  EXPECT_EQ(changes, (QList<bool>{true, false, true, false}));
+  silence();
+  EXPECT_EQ(detected, (QList<int>{3, 3, 3}));
+}

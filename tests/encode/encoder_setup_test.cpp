@@ -298,8 +298,8 @@ TEST(EncoderSetup, CreatesTheChosenSaveFilesUnderTheBaseNameAndNeverOverwritesOn
   EXPECT_EQ(r.Mp3Log->fileName(), dir.filePath("My show (20130501 123456-3).ogg"));
   r.WaveLog->Finish();
 
-  // A split recording: the WAVE parts are numbered, and a taken first part
-  // moves the base name on like a taken file does.
+  // A split recording: the WAVE and encoded parts are numbered, and a taken
+  // first part moves the base name on like a taken file does.
   page.EncType2 = false;
   page.EncType4 = true;
   page.SplitMode = 1;
@@ -307,7 +307,7 @@ TEST(EncoderSetup, CreatesTheChosenSaveFilesUnderTheBaseNameAndNeverOverwritesOn
   r = TEncoderSetupResult();
   r = StartWith(page, settings, host);
   ASSERT_TRUE(r.Ok);
-  EXPECT_EQ(r.Mp3Log->fileName().toStdString(), dir.filePath("My show (20130501 123456).opus").toStdString());
+  EXPECT_EQ(r.Mp3Log->fileName().toStdString(), dir.filePath("My show (20130501 123456)-0001.opus").toStdString());
   EXPECT_EQ(r.WaveLog->Path().toStdString(), dir.filePath("My show (20130501 123456)-0001.wav").toStdString());
   r = TEncoderSetupResult();
   r = StartWith(page, settings, host);

@@ -51,6 +51,7 @@
 #include "audio/engine/file_player.h"
 #include "audio/audio_system.h"
 #include "audio/live_mute_mirror.h"
+#include "audio/warning_sound.h"
 #include "audio/ui/dialog_controller.h"
 #include "encode/acm_broadcast.h"
 #include "encode/acm_enc.h"
@@ -148,6 +149,7 @@ void TForm1::Construct(std::unique_ptr<TDialogService> dialogs) {
   CreateMeters();
   CreateReconnectDialog();
   ConnectCore();
+  CreateSilenceAlert();
   CreateAnnouncements();
   StartAudio();
   ShowIdle();
@@ -207,9 +209,7 @@ void TForm1::CreateAnnouncements() {
     return twitter_template::BuildTweetBody(FormGeneral->TwOptions.Tweet_Template, v);
   };
   FAnnounceTimer->Targets = [this] { return AnnounceTargets(); };
-  FAnnounceTimer->ShowBalloon = [this](const QString& title, const QString& body) {
-    if (TrayIcon1->isVisible()) TrayIcon1->showMessage(title, body, QSystemTrayIcon::Information, 10000);
-  };
+  FAnnounceTimer->ShowBalloon = [this](const QString& title, const QString& body) { ShowBalloon(title, body); };
   FAnnounceTimer->ConfirmPost = [this](const QString& text) {
     return !FormGeneral->TwOptions.ConfirmBeforePost ||
            Dialogs().AskYesNo(text, Msg("MSG_CONFIRM"), TDialogService::TIcon::Question);
@@ -667,6 +667,9 @@ void TForm1::CreateTray() {
   TrayIcon1 = new QSystemTrayIcon(this);
   TrayIcon1->setContextMenu(PopupMenu);
   TrayIcon1->setToolTip(QStringLiteral("ほしなぎキャスト"));
+  ShowBalloon = [this](const QString& title, const QString& text) {
+    if (TrayIcon1->isVisible()) TrayIcon1->showMessage(title, text, QSystemTrayIcon::Information, 10000);
+  };
   connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::DoubleClick) TrayIcon1DblClick();
   });
@@ -802,6 +805,7 @@ void TForm1::Shutdown() {
   FSoundPads = nullptr;
   Timer1->stop();
   FBoardSound.reset();
+  FWarningSound.reset();
   StopAudio();
   Core.Shutdown();
   // The raised priority never outlives the window.

@@ -69,6 +69,7 @@ class TSoundPadKeys;
 class QKeyEvent;
 class TThreadSyncs;
 class TFilePlayer;
+class TWarningSound;
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -228,6 +229,10 @@ class TForm1 : public QMainWindow {
   std::function<bool()> TrayAvailable;
   QTimer* TrayWatch = nullptr;
   void ShowTrayWhenAvailable();
+  // A balloon from the tray icon while the desktop shows it (tests replace it).
+  std::function<void(const QString& title, const QString& text)> ShowBalloon;
+  // The dead-air warning's tone, for the disc jockey only (tests replace it).
+  std::function<void()> PlayWarningSound;
 
   // Settings ("settings.ini"): read once at start, written once at close when
   // the start-up probe found the program directory writable.
@@ -327,6 +332,8 @@ class TForm1 : public QMainWindow {
   TDialogOffline* FDialogOffline = nullptr;
   QPointer<TFormBBS> FBBS;  // the message board's window while it is open
   std::unique_ptr<TFilePlayer> FBoardSound;  // the board's last new-post sound
+  std::unique_ptr<TWarningSound> FWarningSound;  // made on the first dead-air warning
+  void CreateSilenceAlert();
   QPointer<TDialogWizard> FWizard;  // one wizard for the program's life
   bool FFirstStart = false;
   // The General and Stream pages' values, as the wizard starts from them.

@@ -34,6 +34,7 @@
 #include "ui/prop_grid.h"
 #include "ui/radio_group.h"
 #include "ui/schedule_group.h"
+#include "ui/silence_group.h"
 
 namespace {
 
@@ -52,6 +53,29 @@ void BindReconnect(TSettingsBinder& b, TFormAdvance* page) {
   b.Bind("AutoConnect/ReconnectTime", [schedule] { return QVariant(schedule->SpinReconnect->value()); },
          [schedule](const QVariant& v) { schedule->SpinReconnect->setValue(v.toInt()); }, schedule->SpinReconnect,
          &QSpinBox::valueChanged);
+}
+
+// Advance page: what an unattended show does about dead air and the end of
+// the player's list. The core reads the model at each look.
+void BindUnattended(TSettingsBinder& b, TFormAdvance* page) {
+  const auto spin = [&b](const char* id, QSpinBox* box) {
+    b.Bind(QString::fromLatin1(id), [box] { return QVariant(box->value()); },
+           [box](const QVariant& v) { box->setValue(v.toInt()); }, box, &QSpinBox::valueChanged);
+  };
+  const auto check = [&b](const char* id, QAbstractButton* button) {
+    b.Bind(QString::fromLatin1(id), [button] { return QVariant(button->isChecked()); },
+           [button](const QVariant& v) { button->setChecked(v.toBool()); }, button, &QAbstractButton::toggled);
+  };
+  if (TSilenceGroup* silence = page->GroupSilence) {
+    spin("Silence/Threshold", silence->SpinThreshold);
+    spin("Silence/Seconds", silence->SpinSeconds);
+    check("Silence/Warn", silence->CheckWarn);
+    check("Silence/StopBroadcast", silence->CheckStopBroadcast);
+    check("Silence/StopRecording", silence->CheckStopRecording);
+    check("Silence/StartOnSound", silence->CheckStartOnSound);
+  }
+  if (TScheduleGroup* schedule = page->GroupSchedule)
+    check("InternalSettings/StopAtListEnd", schedule->CheckStopAtListEnd);
 }
 
 }  // namespace
@@ -126,6 +150,7 @@ void TForm1::BindSettings() {
 
   // Advance page volumes.
   BindReconnect(b, FormAdvance);
+  BindUnattended(b, FormAdvance);
   // The custom title source's dialog edits the core's source in place; a
   // confirmed dialog (and every save) hands its state to the model.
   if (TMetaDataGroup* meta = FormAdvance->GroupMeta)

@@ -215,7 +215,7 @@ QWidget* TFormStream::BuildSaveGroup() {
   folder->addWidget(ButtonSaveDirSel);
   ComboSplit = DropDown({QStringLiteral("分割しない"), QStringLiteral("指定の分数ごと"), QStringLiteral("毎正時")},
                         QStringLiteral("分割しない"), GroupStreamSave);
-  ComboSplit->setToolTip(QStringLiteral("生データ(WAVE)を区切って別のファイルにします（名前の末尾 -0001, -0002 …）。"));
+  ComboSplit->setToolTip(QStringLiteral("保存するファイル（WAVE とエンコードデータ）を区切って別のファイルにします（名前の末尾 -0001, -0002 …）。"));
   SpinSplitMinutes = new QSpinBox(GroupStreamSave);
   SpinSplitMinutes->setRange(1, 24 * 60);
   SpinSplitMinutes->setValue(60);
@@ -225,7 +225,7 @@ QWidget* TFormStream::BuildSaveGroup() {
           [this](int index) { SpinSplitMinutes->setEnabled(index == 1 && ComboSplit->isEnabled()); });
   SpinSplitMinutes->setEnabled(false);
   auto* split = new QHBoxLayout;
-  split->addWidget(new QLabel(QStringLiteral("WAVE の分割:"), GroupStreamSave));
+  split->addWidget(new QLabel(QStringLiteral("保存ファイルの分割:"), GroupStreamSave));
   split->addWidget(ComboSplit, 1);
   split->addWidget(SpinSplitMinutes);
   auto* v = new QVBoxLayout(GroupStreamSave);
