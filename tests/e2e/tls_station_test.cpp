@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/broadcast_core.h"
+#include "app/encoder_engine.h"
 #include "app/on_air_control.h"
 #include "app/server_link.h"
 #include "app/server_set.h"
@@ -101,7 +102,7 @@ TEST_F(TlsStation, TheDjTrustsEachSelfSignedServerOnceAndItStaysPinned) {
   // The next broadcast uses the pins without asking. (New mounts: Icecast
   // 2.4.4 keeps a TLS source that closed until its source time-out.)
   core->Stop();
-  ASSERT_TRUE(PumpUntil([&] { return !core->OnAir->Active(); }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return !core->OnAir->Active() && !core->Encoder->Stopping(); }, 15000));
   ApplySettings(*core, {{"Program/Mount", "/again"}, {"Server2/Mount", "/again"}});
   dialogs->shown.clear();
   core->Start();
