@@ -192,6 +192,14 @@ TEST(ListenerPoll, IcecastOverTls) {
   ASSERT_TRUE(source.Send(QByteArray(16384, '\0')));
   IcecastListener listener;
   ASSERT_TRUE(listener.Open(server.Port(), "/live"));
+  // Icecast's source thread counts a new listener when it next runs, which
+  // a slow run (sanitizers) may not have reached yet.
+  ASSERT_TRUE(testenv::PumpUntil(
+      [&] {
+        const auto status = server.SourceStatus("/live");
+        return status && status->value("listeners").toInt() == 1 && status->value("listener_peak").toInt() == 1;
+      },
+      10000));
 
   const TMessages counted = {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 0}};
   const TMessages nothing = {{0, 0}, {4, 0}};
