@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -75,8 +77,13 @@ TEST_F(DialogOfflineTest, PlaysTheRelayedStreamAndStops) {
   ASSERT_TRUE(testenv::PumpUntil([&] { return d->Playing(); }, 20000));
   EXPECT_TRUE(relay.Reading());
   ASSERT_TRUE(testenv::PumpUntil([&] { return source.Sent(); }, 20000));
+  // The relay's own thread moves the queue meanwhile: the tick shows a count
+  // from between the two readings.
+  const int before = relay.QueueCount();
   d->Timer2Timer();
-  EXPECT_EQ(d->SpinQueue->value(), relay.QueueCount());
+  const int after = relay.QueueCount();
+  EXPECT_GE(d->SpinQueue->value(), std::min(before, after));
+  EXPECT_LE(d->SpinQueue->value(), std::max(before, after));
 
   d->BitStop->click();
   EXPECT_FALSE(d->Playing());
