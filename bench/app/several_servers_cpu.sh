@@ -26,16 +26,7 @@ for slot in 2 3 4; do
     "Password=$(printf hackme | base64)" "Mount=/four-$slot" >> "$D/four/settings.ini"
 done
 
-cpu_to() {
-  local out=$1
-  shift
-  TIMEFORMAT='%U %S'
-  { time "$@" >"$out.log" 2>&1; } 2>"$out.time" || true
-  awk '{printf "%.3f", $1 + $2}' "$out.time" >"$out"
-}
-per_min() { awk -v c="$(cat "$1")" -v s="$ON_AIR" 'BEGIN{printf "%.2f", c * 60 / s}'; }
-ratio() { awk -v a="$(cat "$1")" -v b="$(cat "$2")" 'BEGIN{ if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
-median() { sort -g | awk '{v[NR] = $1} END {if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+. scripts/bench_cpu.sh
 
 echo "on air for $ON_AIR s per round, LAME 128 kbit/s, one PulseAudio source, one Icecast 2"
 printf '%-6s %10s %10s %8s %8s\n' round one four four/one mounts

@@ -28,17 +28,7 @@ tavirel_home "$D/tavirel" /tavirel bench
 darkice_config "$D/darkice-default.cfg" darkice-default "$ON_AIR"
 darkice_config "$D/darkice-q3.cfg" darkice-q3 "$ON_AIR" 0.7
 
-# CPU seconds (user + system, reaped children included) of one command, to a file.
-cpu_to() {
-  local out=$1
-  shift
-  TIMEFORMAT='%U %S'
-  { time "$@" >"$out.log" 2>&1; } 2>"$out.time" || true
-  awk '{printf "%.3f", $1 + $2}' "$out.time" >"$out"
-}
-per_min() { awk -v c="$(cat "$1")" -v s="$ON_AIR" 'BEGIN{printf "%.2f", c * 60 / s}'; }
-ratio() { awk -v a="$(cat "$1")" -v b="$(cat "$2")" 'BEGIN{ if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
-median() { sort -g | awk '{v[NR] = $1} END {if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+. scripts/bench_cpu.sh
 
 # The lavfi source of a signal, stereo at 44.1 kHz, `seconds` long.
 signal_source() {

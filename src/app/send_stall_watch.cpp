@@ -1,5 +1,12 @@
 #include "app/send_stall_watch.h"
 
+#include "net/socket_error_text.h"
+
+QString TSendStallWatch::Message() {
+  return TSocketErrorText::Prefixed(
+      QStringLiteral("サーバーが 10 秒間データを受け取りませんでした。サーバーか回線が止まっている可能性があります。"));
+}
+
 void TSendStallWatch::Begin(uint32_t nowMs, uint32_t bytesPerSecond) {
   FBase = TSendProgress();
   FBaseMs = nowMs;

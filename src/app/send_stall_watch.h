@@ -3,6 +3,7 @@
 // The socket then still accepts writes into its buffers, so no write error
 // ever comes; without this the broadcast would hang silently and never reconnect.
 
+#include <QString>
 #include <cstdint>
 
 // How far a source connection has got, as the stall watch looks at it.
@@ -18,6 +19,8 @@ struct TSendProgress {
 class TSendStallWatch {
  public:
   static constexpr uint32_t kLimitMs = 10000;  // ten seconds of audio
+  // What the user is told when a connection ends by this rule.
+  static QString Message();
 
   // `bytesPerSecond`: encoded rate, 0 when unknown. With it, a backlog of
   // more than ten seconds of audio counts as a stall too (a server far too slow).

@@ -66,8 +66,7 @@ void TServerLink::Tick(uint32_t nowMs) {
   FNowMs = nowMs;
   SendPendingTitle();
   if (FPhase == TPhase::OnAir && FConnection->Connected() && FStall.Stalled(FConnection->SendProgress(), nowMs)) {
-    Failed(TSocketErrorText::Prefixed(QStringLiteral(
-        "サーバーが 10 秒間データを受け取りませんでした。サーバーか回線が止まっている可能性があります。")));
+    Failed(TSendStallWatch::Message());
     return;
   }
   if (FPhase != TPhase::Reconnecting) return;

@@ -77,8 +77,7 @@ void TStatusTimers::Timer3Timer() {
   if (connection->Connected() &&
       FStall.Stalled(connection->SendProgress(), FClock->TickMs())) {
     // Ends the broadcast like a write error, so the reconnect follows.
-    FOnAir->ConnectionFailed(TSocketErrorText::Prefixed(QStringLiteral(
-        "サーバーが 10 秒間データを受け取りませんでした。サーバーか回線が止まっている可能性があります。")));
+    FOnAir->ConnectionFailed(TSendStallWatch::Message());
   }
 }
 

@@ -252,12 +252,7 @@ TEST_F(CoreOnAir, ThePlayerIsHeardOnAirAndItsTagsBecomeTheTitle) {
   core->Titles->SetAutoSend(true);
   GoOnAir();
 
-  // The test server declares no charset for this mount, so it shows the
-  // title's UTF-8 bytes as Latin-1: read them back as the bytes that were sent.
-  const auto titleOnServer = [&] {
-    const auto status = icecast.SourceStatus(kMount);
-    return status ? QString::fromUtf8(status->value("title").toString().toLatin1()) : QString();
-  };
+  const auto titleOnServer = [&] { return SourceTitle(icecast, kMount); };
   ASSERT_TRUE(core->Player->PlayEntry(0));
   ASSERT_TRUE(PumpUntil([&] { return titleOnServer() == QStringLiteral("歌手A - 最初の曲"); }, 10000))
       << titleOnServer().toStdString();

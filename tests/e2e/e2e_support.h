@@ -116,6 +116,13 @@ inline QString SaveTo(const QTemporaryDir& dir, const QString& name, const QByte
   return path;
 }
 
+// The title of `mount` on a server that declares no charset for it: Icecast
+// shows the UTF-8 bytes sent as Latin-1, so they are read back as bytes.
+inline QString SourceTitle(const IcecastServer& server, const QString& mount) {
+  const auto status = server.SourceStatus(mount);
+  return status ? QString::fromUtf8(status->value("title").toString().toLatin1()) : QString();
+}
+
 // The dominant frequency of an MP3 stream a listener heard (0: nothing
 // decodable), written to `dir` for the decoder.
 inline double HeardToneHz(const QTemporaryDir& dir, const QString& name, const QByteArray& heard) {

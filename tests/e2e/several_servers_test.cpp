@@ -152,12 +152,8 @@ TEST_F(SeveralServers, ARefusingServerWaitsAloneAndTitlesReachEveryServerOnAir) 
   core->Titles->SetSource(TMetaSource::Manual);
   core->Titles->SetTitle(title);
   core->Titles->SendMeta();
-  const auto titleOn = [&](const IcecastServer& s, const QString& mount) {
-    // The servers keep the default charset: UTF-8 bytes read as Latin-1.
-    const auto status = s.SourceStatus(mount);
-    return status && QString::fromUtf8(status->value("title").toString().toLatin1()) == title;
-  };
-  EXPECT_TRUE(PumpUntil([&] { return titleOn(first, "/main") && titleOn(second, "/backup"); }, 10000));
+  EXPECT_TRUE(
+      PumpUntil([&] { return SourceTitle(first, "/main") == title && SourceTitle(second, "/backup") == title; }, 10000));
   // What the station interface reports, server by server.
   TStationBus bus(*core, *core->State, QDBusConnection(QStringLiteral("no bus")));
   const QVariantList rows = bus.Servers();

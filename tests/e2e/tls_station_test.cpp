@@ -90,14 +90,8 @@ TEST_F(TlsStation, TheDjTrustsEachSelfSignedServerOnceAndItStaysPinned) {
   core->Titles->SetSource(TMetaSource::Manual);
   core->Titles->SetTitle(title);
   core->Titles->SendMeta();
-  const auto titleOn = [&](const IcecastServer& s, const QString& mount) {
-    const auto status = s.SourceStatus(mount);
-    return status && QString::fromUtf8(status->value("title").toString().toLatin1()) == title;
-  };
-  EXPECT_TRUE(PumpUntil([&] { return titleOn(first, "/main") && titleOn(second, "/backup"); }, 10000))
-      << first.SourceStatus("/main").value_or(QJsonObject()).value("title").toString().toStdString() << " | "
-      << second.SourceStatus("/backup").value_or(QJsonObject()).value("title").toString().toStdString() << " | "
-      << first.ErrorLog().right(1500).toStdString();
+  EXPECT_TRUE(
+      PumpUntil([&] { return SourceTitle(first, "/main") == title && SourceTitle(second, "/backup") == title; }, 10000));
 
   // The next broadcast uses the pins without asking. (New mounts: Icecast
   // 2.4.4 keeps a TLS source that closed until its source time-out.)
